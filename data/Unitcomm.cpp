@@ -1,0 +1,55 @@
+#include "data/Unitcomm.h"
+
+#include "BuildSettings.h"
+
+#include <algorithm>
+#include <cstring>
+
+const TDataKey &DataKey()
+{
+    static const TDataKey key = buildsettings::DataKeyWords;
+    return key;
+}
+
+std::uint32_t LoadWordLE(const std::uint8_t *p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
+        | (std::uint32_t(p[3]) << 24);
+}
+
+void StoreWordLE(std::uint8_t *p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
+}
+
+void DecipherBlock(std::uint8_t *block, const TDataKey &key)
+{
+    std::uint32_t l = LoadWordLE(block);
+    std::uint32_t r = LoadWordLE(block + 4);
+    std::uint32_t s = CipherStartSum;
+    for (int round = 0; round < 32; ++round) {
+        r -= CipherRoundTerm(l, key[2], key[3], s);
+        l -= CipherRoundTerm(r, key[0], key[1], s);
+        s -= CipherDelta;
+    }
+    StoreWordLE(block, l);
+    StoreWordLE(block + 4, r);
+}
+
+std::vector<std::uint8_t> DecipherDataFile(std::span<const std::uint8_t> contents,
+                                           const TDataKey &key)
+{
+    std::vector<std::uint8_t> result;
+    result.reserve((contents.size() + 7) / 8 * 8);
+    for (std::size_t p = 0; p < contents.size(); p += 8) {
+        std::uint8_t block[8] = {};
+        const std::size_t n = std::min<std::size_t>(8, contents.size() - p);
+        std::memcpy(block, contents.data() + p, n);
+        DecipherBlock(block, key);
+        result.insert(result.end(), block, block + 8);
+    }
+    return result;
+}

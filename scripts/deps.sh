@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, and only those still missing.
+# Usage: scripts/deps.sh [build|run|test|data|all]...
+set -euo pipefail
+
+build_pkgs=(cmake g++ make pkg-config qt6-base-dev libsdl2-mixer-dev libgif-dev)
+run_pkgs=(fonts-noto-cjk fonts-arphic-uming xvfb xauth xdotool x11-utils)
+test_pkgs=(clang libclang-rt-14-dev sox libsox-fmt-mp3 lame)
+data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)
+
+want=()
+for group in "${@:-all}"; do
+  case "$group" in
+    build) want+=("${build_pkgs[@]}") ;;
+    run) want+=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
+    test) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+    data) want+=("${data_pkgs[@]}") ;;
+    all) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}" "${data_pkgs[@]}") ;;
+    *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in $(printf '%s\n' "${want[@]}" | sort -u); do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [[ " $* " == *" data "* || " $* " == *" all "* || $# -eq 0 ]]; then
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then SUDO=sudo; else
+    echo "deps.sh: need root to install: ${missing[*]}" >&2; exit 1
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
