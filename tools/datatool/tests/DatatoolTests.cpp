@@ -1,0 +1,260 @@
+// Tests of the data tool: the checks of verify against broken files, the
+// record layouts, the padding of wbzg.dat, pinyin folding and the cipher round
+// trip of whole files.
+#include "Content.h"
+#include "Gbk.h"
+#include "Layouts.h"
+#include "data/Encipher.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <functional>
+
+using namespace datatool;
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const QString &what)
+{
+    if (!ok) {
+        ++failures;
+        std::fprintf(stderr, "FAIL: %s\n", what.toUtf8().constData());
+    }
+}
+
+QByteArray ToBytes(const std::vector<std::uint8_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
+std::span<const std::uint8_t> Span(const QByteArray &b)
+{
+    return {reinterpret_cast<const std::uint8_t *>(b.constData()), static_cast<std::size_t>(b.size())};
+}
+
+QByteArray Decipher(const QByteArray &b) { return ToBytes(DecipherDataFile(Span(b), DataKey())); }
+QByteArray Encipher(const QByteArray &b) { return ToBytes(EncipherDataFile(Span(b), DataKey())); }
+
+QByteArray Gbk(char32_t c) { return EncodeGbkChar(c).value(); }
+
+QByteArray ReadAsset(const char *name)
+{
+    QFile f(QStringLiteral(DATATOOL_SOURCE_DIR "/assets/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly)) {
+        Check(false, QStringLiteral("cannot read the committed %1").arg(QLatin1String(name)));
+        return {};
+    }
+    return f.readAll();
+}
+
+// Changes the plain text of an enciphered file.
+void EditEnciphered(QByteArray &file, const std::function<void(QByteArray &)> &edit)
+{
+    QByteArray plain = Decipher(file);
+    edit(plain);
+    file = Encipher(plain);
+}
+
+void TestVerifyCatchesBrokenFiles()
+{
+    DataFiles good{ReadAsset("wb1.dat"), ReadAsset("wb2.dat"), ReadAsset("wb.dat"), ReadAsset("wbzg.dat"),
+                   ReadAsset("py.dat")};
+    const VerifyResult base = VerifyDataFiles(good, DataKey());
+    Check(base.ok(), QStringLiteral("verify fails on the committed files: %1").arg(base.errors.join(QStringLiteral("; "))));
+
+    // Level-2 record of a character in wb.dat and of one outside it.
+    int inCommon = -1, outside = -1;
+    for (int k = 0; k < good.wb2.size() / Wb2RecordSize; ++k) {
+        const int n = good.wb2.mid(k * Wb2RecordSize + 8, 4).trimmed().toInt();
+        (n >= PictureExtraFirst ? outside : inCommon) = k;
+    }
+    Check(inCommon >= 0 && outside >= 0, QStringLiteral("wb2.dat holds characters of both picture ranges"));
+
+    struct Case {
+        const char *name;
+        std::function<void(DataFiles &)> breakIt;
+        const char *expected; // part of the error verify must give
+    };
+    auto put = [](QByteArray &text, qsizetype pos, const QByteArray &bytes) { text.replace(pos, bytes.size(), bytes); };
+    auto wb2Number = [&](int record, const QByteArray &field) {
+        return [=](DataFiles &f) { f.wb2.replace(record * Wb2RecordSize + 8, 4, field); };
+    };
+    const QList<Case> cases = {
+        {"zero byte in a wb1.dat glyph", [&](DataFiles &f) { put(f.wb1, 5 * 3 + 1, QByteArray(1, '\0')); }, "zero byte"},
+        {"zero byte in an unread wb2.dat position", [&](DataFiles &f) { put(f.wb2, 14 * 7 + 5, QByteArray(1, '\0')); }, "zero byte"},
+        {"zero byte in a wb.dat record",
+         [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { put(t, 28 * 100 + 18, QByteArray(1, '\0')); }); },
+         "zero byte"},
+        {"zero byte in py.dat",
+         [&](DataFiles &f) { EditEnciphered(f.py, [&](QByteArray &t) { put(t, 16 * 5 + 3, QByteArray(1, '\0')); }); },
+         "zero byte"},
+        {"lower-case level-1 code", [&](DataFiles &f) { put(f.wb1, 5 * 2 + 2, "d"); }, "code field"},
+        {"lower-case level-2 code", [&](DataFiles &f) { put(f.wb2, 14 * 9 + 2, "g"); }, "code field"},
+        {"lower-case code in wb.dat",
+         [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { put(t, 28 * 40, "r"); }); }, "code field"},
+        {"digit in a wb.dat code",
+         [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { put(t, 28 * 41 + 4, "Q1"); }); }, "code field"},
+        {"space inside a wb.dat code",
+         [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { put(t, 28 * 42 + 1, " "); }); }, "code field"},
+        {"punctuation in a radical key",
+         [&](DataFiles &f) { EditEnciphered(f.wbzg, [&](QByteArray &t) { put(t, 5 * 4 + 2, "."); }); }, "code field"},
+        {"pinyin with a digit",
+         [&](DataFiles &f) { EditEnciphered(f.py, [&](QByteArray &t) { put(t, 16 * 9, "ZHA3"); }); }, "code field"},
+        {"pinyin in lower case",
+         [&](DataFiles &f) { EditEnciphered(f.py, [&](QByteArray &t) { put(t, 16 * 9, "z"); }); }, "code field"},
+        {"glyph of two letters in wb1.dat", [&](DataFiles &f) { put(f.wb1, 0, "ab"); }, "not exactly one GBK character"},
+        {"glyph of a letter and half a character in wb.dat",
+         [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { put(t, 28 * 7 + 24, "a"); }); },
+         "not exactly one GBK character"},
+        {"glyph cut to a lead byte and a space in wbzg.dat",
+         [&](DataFiles &f) { EditEnciphered(f.wbzg, [&](QByteArray &t) { put(t, 5 * 2 + 1, " "); }); },
+         "not exactly one GBK character"},
+        {"glyph of two characters in py.dat (four bytes where two belong)",
+         [&](DataFiles &f) {
+             EditEnciphered(f.py, [&](QByteArray &t) { put(t, 16 * 3 + 12, Gbk(U'\u4E00') + Gbk(U'\u4E8C')); });
+         },
+         "not read by the program"},
+        {"wb2.dat picture number in the gap 2437..2999", wb2Number(outside, "2999"), "does not exist"},
+        {"wb2.dat picture number after the last picture", wb2Number(outside, "3072"), "does not exist"},
+        {"wb2.dat picture number 0", wb2Number(outside, "   0"), "does not exist"},
+        {"wb2.dat picture of another common character", wb2Number(inCommon, "   1"), "its picture is"},
+        {"wb2.dat picture number that is not a number", wb2Number(inCommon, " 1a "), "not a decimal"},
+        {"wb2.dat blank picture number", wb2Number(inCommon, "    "), "not a decimal"},
+        {"wb.dat with more records than pictures",
+         [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { t += CommonRecord({"AAAA"}, Gbk(U'\u7ACB')); }); },
+         "split pictures exist only"},
+        {"wb.dat shorter code before a longer one",
+         [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { put(t, 28 * 3, "R   RQYY"); }); }, "longer than"},
+        {"radical that is never drawn",
+         [&](DataFiles &f) {
+             EditEnciphered(f.wbzg, [&](QByteArray &t) {
+                 // the last whole record becomes a radical found nowhere else
+                 const qsizetype last = (t.size() / 5 - 1) * 5;
+                 put(t, last, RadicalRecord(Gbk(U'\u9F8D'), "A"));
+             });
+         },
+         "never drawn"},
+        {"radical on two keys",
+         [&](DataFiles &f) {
+             EditEnciphered(f.wbzg, [&](QByteArray &t) { put(t, 5, t.mid(0, 2)); put(t, 7, t.at(2) == 'X' ? "Y" : "X"); });
+         },
+         "on key"},
+        {"a fifth code letter running into the unread part of wb.dat",
+         [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { put(t, 28 * 11 + 16, "Q"); }); },
+         "not read by the program"},
+        {"wb1.dat with a trailing piece", [&](DataFiles &f) { f.wb1 += "ab"; }, "whole number"},
+        {"wb1.dat missing a key", [&](DataFiles &f) { f.wb1.chop(5); }, "expected 25"},
+        {"level-2 code that is not a code of its character",
+         [&](DataFiles &f) { put(f.wb2, inCommon * Wb2RecordSize + 2, "YZ"); },
+         "is not among the codes"},
+    };
+    for (const Case &c : cases) {
+        DataFiles broken = good;
+        c.breakIt(broken);
+        const VerifyResult r = VerifyDataFiles(broken, DataKey());
+        bool named = false;
+        for (const QString &e : r.errors)
+            named = named || e.contains(QLatin1String(c.expected));
+        Check(!r.ok() && named, QStringLiteral("verify misses: %1 (wanted \"%2\", got: %3)")
+                                    .arg(QLatin1String(c.name), QLatin1String(c.expected),
+                                         r.errors.join(QStringLiteral("; "))));
+    }
+}
+
+void TestRecordLayouts()
+{
+    const QByteArray zhao = Gbk(U'\u7167'); // 照
+    const QByteArray wb2 = Wb2Record(zhao, "jv", 57);
+    Check(wb2.size() == Wb2RecordSize && wb2.mid(0, 2) == zhao && wb2.mid(2, 2) == "JV" && wb2.mid(8, 4) == "  57" &&
+              wb2.endsWith("\r\n"),
+          QStringLiteral("wb2.dat record layout: %1").arg(QString::fromLatin1(wb2.toHex())));
+    const QByteArray wb1 = Wb1Record(zhao, "j");
+    Check(wb1.size() == Wb1RecordSize && wb1.mid(2) == "J\r\n", QStringLiteral("wb1.dat record layout"));
+    const QByteArray common = CommonRecord({"jvko", "jvk", "j"}, zhao);
+    Check(common.size() == CommonRecordSize && common.mid(0, 16) == "JVKOJVK J       " &&
+              common.mid(16, 8) == QByteArray(8, ' ') && common.mid(24, 2) == zhao,
+          QStringLiteral("wb.dat record layout"));
+    const QByteArray py = PinyinRecord("zhuang", zhao);
+    Check(py.size() == PinyinRecordSize && py.mid(0, 8) == "ZHUANG  " && py.mid(12, 2) == zhao,
+          QStringLiteral("py.dat record layout"));
+    const QByteArray zg = RadicalRecord(zhao, "j");
+    Check(zg.size() == RadicalRecordSize && zg.mid(2, 1) == "J" && !zg.contains('\0'), QStringLiteral("wbzg.dat record layout"));
+}
+
+// Whatever the number of radicals, the drawable records (deciphered length
+// div 5 - 1) are exactly the real ones, with one repeat at most.
+void TestRadicalPadding()
+{
+    for (int n = 1; n <= 200; ++n) {
+        QList<QByteArray> records;
+        for (int i = 0; i < n; ++i)
+            records.append(RadicalRecord(Gbk(static_cast<char32_t>(0x4E00 + i * 7)), "A"));
+        const QByteArray file = Encipher(RadicalPlainText(records));
+        const QByteArray text = Decipher(file);
+        const int count = static_cast<int>(text.size() / 5 - 1);
+        QSet<QByteArray> drawable;
+        for (int k = 0; k < count; ++k)
+            drawable.insert(text.mid(k * 5, 5));
+        const QSet<QByteArray> real(records.begin(), records.end());
+        Check(!text.contains('\0') && drawable == real && count - n <= 1 && count >= n,
+              QStringLiteral("wbzg.dat padding for %1 radicals: %2 drawable records").arg(n).arg(count));
+    }
+}
+
+void TestPinyinFolding()
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("zhào"), QStringLiteral("zhao")},   {QStringLiteral("lǜ"), QStringLiteral("lv")},
+        {QStringLiteral("nǚ"), QStringLiteral("nv")},       {QStringLiteral("lüè"), QStringLiteral("lve")},
+        {QStringLiteral("zhuàng"), QStringLiteral("zhuang")}, {QStringLiteral("ǹg"), QStringLiteral("ng")},
+        {QStringLiteral("ḿ"), QStringLiteral("m")},         {QStringLiteral("Ōu"), QStringLiteral("ou")},
+    };
+    for (const auto &[in, want] : cases)
+        Check(TonelessPinyin(in) == want, QStringLiteral("pinyin of %1 gives %2, not %3").arg(in, TonelessPinyin(in), want));
+}
+
+void TestGbk()
+{
+    Check(Gbk(U'\u4E00') == QByteArray::fromHex("d2bb"), QStringLiteral("GBK of 一"));
+    Check(!EncodeGbkChar(U'\u9FB6'), QStringLiteral("龶 has no GBK code"));
+    Check(IsGb2312Hanzi(U'\u7167') && !IsGb2312Hanzi(U'\u4E06'), QStringLiteral("GB2312 membership of 照 and 丆"));
+    Check(DecodeOneGbkChar(QByteArray::fromHex("d2bb")) == U'\u4E00', QStringLiteral("decode 一"));
+    Check(!DecodeOneGbkChar("ab") && !DecodeOneGbkChar(QByteArray::fromHex("d2")) &&
+              !DecodeOneGbkChar(QByteArray::fromHex("d2bbd2bb")),
+          QStringLiteral("DecodeOneGbkChar takes exactly one double-byte character"));
+}
+
+// Enciphering the plain text of a whole shipped file gives the file back,
+// and deciphering it gives the plain text back.
+void TestCipherRoundTrip()
+{
+    for (const char *name : {"wb.dat", "wbzg.dat", "py.dat"}) {
+        const QByteArray file = ReadAsset(name);
+        const QByteArray plain = Decipher(file);
+        Check(!file.isEmpty() && plain.size() == file.size() && Encipher(plain) == file && plain != file,
+              QStringLiteral("cipher round trip of %1").arg(QLatin1String(name)));
+    }
+    QByteArray odd = "ABCDEFGHIJKLM"; // 13 bytes: deciphers to 16, zero-padded
+    const QByteArray back = Decipher(Encipher(odd));
+    Check(back == odd + QByteArray(3, '\0'), QStringLiteral("round trip of a 13-byte text"));
+}
+
+} // namespace
+
+int main()
+{
+    TestGbk();
+    TestRecordLayouts();
+    TestRadicalPadding();
+    TestPinyinFolding();
+    TestCipherRoundTrip();
+    TestVerifyCatchesBrokenFiles();
+    if (failures)
+        std::fprintf(stderr, "%d checks failed\n", failures);
+    else
+        std::printf("all datatool checks passed\n");
+    return failures ? 1 : 0;
+}
