@@ -1,0 +1,76 @@
+// The controls of the main window, as small Qt widgets.
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QButtonGroup;
+class QRadioButton;
+
+// A label that, when AutoSize is on, sizes itself to its text and font.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget *parent, bool autoSize = true);
+    void setCaption(const QString &text);
+    QString caption() const { return text(); }
+    void setFontSize(const QFont &font);
+    bool AutoSize;
+};
+
+// A group of radio items laid out column by column, with no item selected at
+// first (ItemIndex -1).
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(QWidget *parent, const QString &caption, const QStringList &items, int columns);
+    int ItemIndex() const;
+    void setItemIndex(int index);
+    QRadioButton *item(int index) const;
+    int count() const { return m_items.size(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutItems();
+    QList<QRadioButton *> m_items;
+    QButtonGroup *m_group;
+    int m_columns;
+};
+
+// The picture box: shows a picture at its natural size from its top-left
+// corner, without stretching or centring.
+class TImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget *parent);
+    void setPicture(const QImage &image);
+    void clearPicture();
+    bool hasPicture() const { return !m_image.isNull(); }
+    const QImage &picture() const { return m_image; }
+
+private:
+    QImage m_image;
+};
+
+// The one-line input box of the code drills. Each key press goes first to the
+// key-down handler, then, if it produces a character, to the character handler,
+// which may replace the character or swallow it (set it to 0).
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget *parent);
+    std::function<void(int key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    std::function<void(char &key)> OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+};

@@ -1,0 +1,153 @@
+// The practice cycle: Start, Pause, Continue, End, the clock and the result line.
+#include "app/TForm1.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cfenv>
+#include <cmath>
+
+std::int32_t TimeLimitFor(int durationIndex)
+{
+    static const std::int32_t limits[] = {60, 300, 600, 1800, 3600, 7200, 10800, 18000};
+    if (durationIndex < 0 || durationIndex >= 8)
+        return 0;
+    return limits[durationIndex];
+}
+
+QString ClockText(std::int32_t seconds)
+{
+    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds % 3600 / 60).arg(seconds % 60);
+}
+
+std::int32_t Speed(std::int32_t hits, std::int32_t seconds)
+{
+    if (seconds == 0)
+        return 0; // ended before the first tick
+    const double perMinute = double(hits) / double(seconds) * 60.0;
+    // Round to nearest, halves to even.
+    return std::int32_t(std::nearbyint(perMinute));
+}
+
+QString ResultPrefix(int mode)
+{
+    switch (mode) {
+    case dmUpper: return QStringLiteral("大写字母练习：速度：");
+    case dmLower: return QStringLiteral("小写字母练习：速度：");
+    case dmDigits: return QStringLiteral("数字练习：速度：");
+    case dmPinyin: return QStringLiteral("拼音练习：速度：");
+    case dmRadicals: return QStringLiteral("字根练习：速度：");
+    case dmShortCode1: return QStringLiteral("一级简码练习：速度：");
+    case dmShortCode2: return QStringLiteral("二级简码练习：速度：");
+    case dmCommon: return QStringLiteral("五笔汉字练习：速度：");
+    default: return QString();
+    }
+}
+
+void TForm1::Button1Click()
+{
+    const QString caption = Button1->text();
+    if (caption == QStringLiteral("暂停"))
+        pause();
+    else if (caption == QStringLiteral("继续"))
+        resume();
+    else
+        start();
+}
+
+void TForm1::start()
+{
+    bringToFront();
+    if (RadioGroup1->ItemIndex() < 0) {
+        m_services.boxes->information(QStringLiteral("请选择打字类型"), QStringLiteral("提示"));
+        return;
+    }
+    if (RadioGroup2->ItemIndex() < 0) {
+        m_services.boxes->information(QStringLiteral("请选择测试时间"), QStringLiteral("提示"));
+        return;
+    }
+    Label5->setCaption(QString());
+    Label6->setCaption(QString());
+    Image1->clearPicture();
+    TimeLimit = TimeLimitFor(RadioGroup2->ItemIndex());
+    RadioGroup1->hide();
+    RadioGroup2->hide();
+    Timer1->start();
+    ElapsedSeconds = 0;
+    LetterHits = 0;
+
+    const int mode = RadioGroup1->ItemIndex();
+    if (mode <= dmDigits) {
+        PlayMusic(QStringLiteral("Test0.mp3"));
+        KeyPreview = true;
+        static const char *const starts[3][4] = {{"A", "B", "C", "D"}, {"a", "b", "c", "d"}, {"1", "2", "3", "4"}};
+        for (int i = 1; i <= 4; ++i)
+            itemLabel(i)->setCaption(QString::fromLatin1(starts[mode][i - 1]));
+    } else {
+        PlayMusic(QStringLiteral("Test0.mp3"));
+        CodeHits = 0;
+        Edit1->setFocus();
+        FillSlots(mode);
+    }
+    Button1->setText(QStringLiteral("暂停"));
+    PausedMode = RadioGroup1->ItemIndex();
+    Button2->setEnabled(true);
+}
+
+void TForm1::pause()
+{
+    PausedMode = RadioGroup1->ItemIndex();
+    Timer1->stop();
+    KeyPreview = false;
+    Edit1->setEnabled(false);
+    Button1->setText(QStringLiteral("继续"));
+}
+
+void TForm1::resume()
+{
+    bringToFront();
+    Edit1->setEnabled(true);
+    if (PausedMode >= dmUpper && PausedMode <= dmDigits)
+        KeyPreview = true;
+    else if (IsCodeDrill(PausedMode))
+        Edit1->setFocus();
+    Timer1->start(); // a fresh period: the part second before Pause is not counted
+    Button1->setText(QStringLiteral("暂停"));
+}
+
+void TForm1::Button2Click()
+{
+    FinishDrill(true);
+}
+
+void TForm1::Timer1Timer()
+{
+    ++ElapsedSeconds;
+    Label7->setCaption(ClockText(ElapsedSeconds));
+    if (ElapsedSeconds >= TimeLimit)
+        FinishDrill(false);
+}
+
+void TForm1::FinishDrill(bool atEnd)
+{
+    PlayMusic(QStringLiteral("Test1.mp3"));
+    if (atEnd)
+        bringToFront();
+    const int mode = RadioGroup1->ItemIndex();
+    const std::int32_t hits = IsCodeDrill(mode) ? CodeHits : LetterHits;
+    Label6->setCaption(ResultPrefix(mode) + QString::number(Speed(hits, ElapsedSeconds))
+                       + QStringLiteral("字/分"));
+    KeyPreview = false;
+    RadioGroup1->show();
+    RadioGroup2->show();
+    Timer1->stop();
+    Button1->setText(QStringLiteral("开始"));
+    Button2->setEnabled(false);
+    Edit1->setEnabled(true);
+    Edit1->clear();
+    for (int i = 1; i <= 4; ++i)
+        itemLabel(i)->setCaption(QStringLiteral("完"));
+    Label5->setCaption(QString());
+    Image1->clearPicture();
+}

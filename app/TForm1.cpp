@@ -1,0 +1,313 @@
+// The main window: its controls as they stand at start-up, creation, closing
+// and the exit button.
+#include "app/TForm1.h"
+
+#include "app/Fonts.h"
+#include "window/TForm2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+TMediaPlayer::TMediaPlayer(QWidget *parent, platform::MediaDevice &device)
+    : QWidget(parent), m_device(device)
+{
+}
+
+TMediaPlayer::~TMediaPlayer()
+{
+    // The player closes its piece when it goes, which ends the music.
+    m_device.close();
+}
+
+namespace {
+const QString ItemStart = QStringLiteral("练");
+
+QFont songFont(int pixels, bool bold = false)
+{
+    QFont f(QString::fromUtf8(SongFamily));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+} // namespace
+
+TForm1::TForm1(const TServices &services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      m_services(services)
+{
+    InstallFontSubstitutions();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tazuro 2018"));
+    setFont(songFont(14));
+    setFixedSize(961, 520);
+    createControls();
+    qApp->installEventFilter(this);
+
+    // Centred on the desktop.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(961 / 2, 520 / 2));
+    }
+
+    Guard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+    Timer1->stop();
+    Timer2->stop();
+    for (const auto &box : AboutBoxes)
+        delete box.data();
+}
+
+TLabel *TForm1::itemLabel(int i) const
+{
+    switch (i) {
+    case 1: return Label1;
+    case 2: return Label2;
+    case 3: return Label3;
+    case 4: return Label4;
+    default: return nullptr;
+    }
+}
+
+void TForm1::createControls()
+{
+    auto place = [](QWidget *w, const char *name, int left, int top, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(left, top, width, height);
+    };
+    auto itemLabel = [&](const char *name, int left, int top) {
+        auto *l = new TLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->move(left, top);
+        l->setFont(songFont(200));
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(pal);
+        l->setCaption(ItemStart);
+        return l;
+    };
+
+    // In the order the window creates them.
+    Label1 = itemLabel("Label1", 23, 157);
+    Label2 = itemLabel("Label2", 258, 153);
+    Label3 = itemLabel("Label3", 503, 153);
+
+    Label5 = new TLabel(this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->move(19, 475);
+    Label5->setFont(songFont(19, true));
+    Label5->setCaption(QString());
+
+    Label6 = new TLabel(this);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->move(696, 59);
+    Label6->setFont(songFont(16));
+    Label6->setCaption(QString());
+
+    Label4 = itemLabel("Label4", 741, 155);
+
+    Image1 = new TImage(this);
+    place(Image1, "Image1", 80, 457, 225, 41);
+
+    Label7 = new TLabel(this);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->move(792, 29);
+    Label7->setFont(songFont(19));
+    Label7->setCaption(QString());
+
+    Button1 = new QPushButton(QStringLiteral("开始"), this);
+    place(Button1, "Button1", 324, 468, 69, 29);
+    Button1->setFont(songFont(14));
+
+    Button2 = new QPushButton(QStringLiteral("结束"), this);
+    place(Button2, "Button2", 551, 468, 69, 29);
+    Button2->setFont(songFont(14));
+    Button2->setEnabled(false);
+
+    Edit1 = new TEdit(this);
+    place(Edit1, "Edit1", 411, 463, 121, 43);
+    Edit1->setFont(songFont(35, true));
+
+    RadioGroup1 = new TRadioGroup(this, QStringLiteral("打字类型："),
+                                  {QStringLiteral("英文(大)"), QStringLiteral("英文(小)"),
+                                   QStringLiteral("数字练习"), QStringLiteral("拼音训练"),
+                                   QStringLiteral("字根练习"), QStringLiteral("一级简码"),
+                                   QStringLiteral("二级简码"), QStringLiteral("五笔常用")},
+                                  2);
+    RadioGroup1->setFont(songFont(19));
+    place(RadioGroup1, "RadioGroup1", 8, 16, 241, 97);
+
+    RadioGroup2 = new TRadioGroup(this, QStringLiteral("测试时间："),
+                                  {QStringLiteral("1分钟"), QStringLiteral("5分钟"),
+                                   QStringLiteral("10分钟"), QStringLiteral("30分钟"),
+                                   QStringLiteral("1小时"), QStringLiteral("2小时"),
+                                   QStringLiteral("3小时"), QStringLiteral("5小时")},
+                                  2);
+    RadioGroup2->setFont(songFont(19));
+    place(RadioGroup2, "RadioGroup2", 262, 16, 204, 97);
+    for (TRadioGroup *g : {RadioGroup1, RadioGroup2})
+        for (int i = 0; i < g->count(); ++i)
+            g->item(i)->setObjectName(QStringLiteral("%1_%2").arg(g->objectName()).arg(i));
+
+    Button4 = new QPushButton(QStringLiteral("退出"), this);
+    place(Button4, "Button4", 718, 468, 66, 29);
+    Button4->setFont(songFont(14));
+
+    Button5 = new QPushButton(QStringLiteral("帮助"), this);
+    place(Button5, "Button5", 800, 468, 66, 29);
+    Button5->setFont(songFont(14));
+
+    Button6 = new QPushButton(QStringLiteral("全屏"), this);
+    place(Button6, "Button6", 635, 468, 66, 28);
+
+    MediaPlayer1 = new TMediaPlayer(this, *m_services.media);
+    place(MediaPlayer1, "MediaPlayer1", 480, 80, 253, 30);
+    MediaPlayer1->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+
+    createPopupMenu();
+
+    // Tab order.
+    QWidget *order[] = {Button1, Button2, Edit1, RadioGroup1, RadioGroup2, Button4, Button5, Button6};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    for (QWidget *w : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2),
+                       static_cast<QWidget *>(Label3), static_cast<QWidget *>(Label4),
+                       static_cast<QWidget *>(Label5), static_cast<QWidget *>(Label6),
+                       static_cast<QWidget *>(Label7), static_cast<QWidget *>(Image1)})
+        w->setFocusPolicy(Qt::NoFocus);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Guard([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Guard([this] { Button2Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Guard([this] { Button4Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Guard([this] { Button5Click(); }); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Guard([this] { Button6Click(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Guard([this] { Timer2Timer(); }); });
+    Edit1->OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
+        Guard([&] { Edit1KeyDown(key, shift); });
+    };
+    Edit1->OnKeyPress = [this](char &key) { Guard([&] { Edit1KeyPress(key); }); };
+
+    Timer2->start();
+    Button1->setFocus();
+}
+
+void TForm1::Guard(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const platform::Error &e) {
+        m_services.boxes->errorReport(e.text());
+    } catch (const std::exception &e) {
+        m_services.boxes->errorReport(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TForm1::FormCreate()
+{
+    if (LoadDrillData(m_services.folder, *m_services.boxes, Data) != TLoadResult::Loaded) {
+        // The program ends as soon as control returns to the event loop.
+        TerminateRequested = true;
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+    PlayMusic(QStringLiteral("Test1.mp3"));
+}
+
+void TForm1::FormClose()
+{
+    ReleaseDrillData(Data);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        Guard([this] { FormClose(); });
+        Timer1->stop();
+    }
+    event->accept();
+    // Closing the main window ends the program, About boxes included.
+    for (const auto &box : AboutBoxes)
+        if (box)
+            box->hide();
+}
+
+void TForm1::Button4Click()
+{
+    close();
+}
+
+void TForm1::bringToFront()
+{
+    raise();
+    activateWindow();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window's key preview: characters typed anywhere in this window go
+    // to FormKeyPress first, then, as it left them, to the focused control.
+    const auto type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::InputMethod) || !KeyPreview || m_previewBusy)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this || !widget->isEnabled())
+        return false;
+
+    if (type == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (text.size() != 1)
+            return false;
+        QChar ch = text[0];
+        Guard([&] { FormKeyPress(ch); });
+        if (ch == text[0])
+            return false;
+        QKeyEvent replaced(QEvent::KeyPress, key->key(), key->modifiers(), QString(ch),
+                           key->isAutoRepeat(), ushort(key->count()));
+        m_previewBusy = true;
+        QCoreApplication::sendEvent(watched, &replaced);
+        m_previewBusy = false;
+        return true;
+    }
+
+    // Text committed by an input method: each character is previewed too.
+    auto *im = static_cast<QInputMethodEvent *>(event);
+    const QString commit = im->commitString();
+    if (commit.isEmpty())
+        return false;
+    QString changed;
+    for (QChar ch : commit) {
+        Guard([&] { FormKeyPress(ch); });
+        changed.append(ch);
+    }
+    if (changed == commit)
+        return false;
+    QInputMethodEvent replaced(im->preeditString(), im->attributes());
+    replaced.setCommitString(changed, im->replacementStart(), im->replacementLength());
+    m_previewBusy = true;
+    QCoreApplication::sendEvent(watched, &replaced);
+    m_previewBusy = false;
+    return true;
+}

@@ -1,0 +1,155 @@
+// The main window: four big item labels, the input box, the practice buttons,
+// the two radio groups, the clock, the result line and the hint line.
+#pragma once
+
+#include "app/Controls.h"
+#include "data/DrillData.h"
+#include "data/Slots.h"
+#include "platform/Platform.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <exception>
+#include <functional>
+
+class QMenu;
+class QAction;
+class QPushButton;
+class QTimer;
+class TForm2;
+class TMediaPlayer;
+
+// Everything the window takes from its surroundings.
+struct TServices {
+    platform::MediaDevice *media = nullptr;
+    platform::WaveSound *wave = nullptr;
+    platform::MessageBoxes *boxes = nullptr;
+    platform::Shell *shell = nullptr;
+    platform::Random *random = nullptr;
+    QString folder; // program folder, with its trailing separator
+};
+
+// The hidden media player: a file name and the player's operations.
+class TMediaPlayer : public QWidget {
+    Q_OBJECT
+public:
+    TMediaPlayer(QWidget *parent, platform::MediaDevice &device);
+    ~TMediaPlayer() override;
+    QString FileName;
+    int Mode() { return m_device.mode(); }
+    void Stop() { m_device.stop(); }
+    void Open() { m_device.open(FileName); } // closes the previous piece first
+    void Play() { m_device.play(); }
+    void Close() { m_device.close(); }
+
+private:
+    platform::MediaDevice &m_device;
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(const TServices &services, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as the learner sees them (each also its objectName).
+    TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
+    TImage *Image1;
+    QPushButton *Button1, *Button2, *Button4, *Button5, *Button6;
+    TEdit *Edit1;
+    TRadioGroup *RadioGroup1, *RadioGroup2;
+    TMediaPlayer *MediaPlayer1;
+    QTimer *Timer1, *Timer2;
+    QMenu *PopupMenu1;
+    QAction *N1, *N2, *N3, *N4, *N861, *N5;
+
+    // While on, each character typed anywhere in the window goes first to
+    // FormKeyPress.
+    bool KeyPreview = true;
+
+    // Practice counters.
+    std::int32_t LetterHits = 0, CodeHits = 0, ElapsedSeconds = 0, TimeLimit = 0, PausedMode = 0;
+
+    // Drill data and slots.
+    TDrillData Data;
+    TSlotArrays Slots;
+    std::int32_t DrawnIndex = 0;
+
+    // True when start-up failed for want of a plain data file: the program ends.
+    bool TerminateRequested = false;
+
+    // The About boxes created so far (owned by the application object).
+    QList<QPointer<TForm2>> AboutBoxes;
+    TForm2 *Form2 = nullptr;
+
+    // Event handlers.
+    void FormCreate();
+    void FormClose();
+    void FormKeyPress(QChar &Key);
+    void Button1Click();
+    void Button2Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Edit1KeyPress(char &Key);
+    void Edit1KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void FormSystemCommand(int command);
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    void N861Click();
+    void N5Click();
+
+    // Shared routines.
+    void PlayMusic(const QString &name);
+    void PlayHitSound();
+    void FinishDrill(bool atEnd);
+    void FillSlots(int mode);
+    void DrawIntoSlot(int mode, int i);
+    void ShowSplitPicture(std::int32_t N);
+    void ApplyWindowLayout();
+    void ApplyFullScreenLayout();
+
+    // Runs a handler: an error escaping it is shown in the error report and
+    // the program goes on; what the handler already did stays done.
+    void Guard(const std::function<void()> &handler);
+
+    const TServices &services() const { return m_services; }
+    TLabel *itemLabel(int i) const; // Label1..Label4 for i = 1..4
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createPopupMenu();
+    void start();
+    void pause();
+    void resume();
+    void bringToFront();
+    void openDocument(const QString &fileName);
+    bool m_previewBusy = false;
+    bool m_closed = false;
+    bool m_layoutBusy = false;
+    TServices m_services;
+};
+
+// Pure helpers of the practice cycle.
+// Seconds a drill may last, by the duration index (0..7); 0 for others.
+std::int32_t TimeLimitFor(int durationIndex);
+// h:m:s without leading zeros.
+QString ClockText(std::int32_t seconds);
+// Hits per minute, rounded half to even; 0 before the first second.
+std::int32_t Speed(std::int32_t hits, std::int32_t seconds);
+// The result line's prefix for a drill type.
+QString ResultPrefix(int mode);
+// The character a hit label shows next in a letter or digit drill, given the
+// drawn offset r, the typed key and the label (1..4).
+QChar ReplacementChar(int mode, int label, int r, QChar typed);

@@ -1,0 +1,45 @@
+# The program: a library of everything but the entry point (the tests link it
+# too), the executable, and the files that lie beside it.
+
+add_library(tazuro_platform STATIC
+  platform/Platform.h platform/Real.h
+  platform/Services.cpp platform/Boxes.cpp platform/SdlAudio.cpp)
+target_link_libraries(tazuro_platform PUBLIC Qt6::Widgets SDL2_mixer::SDL2_mixer SDL2::SDL2)
+target_include_directories(tazuro_platform PUBLIC ${CMAKE_SOURCE_DIR})
+
+add_library(tazuro_core STATIC
+  app/Controls.h app/Controls.cpp app/Fonts.h app/Fonts.cpp
+  app/TForm1.h app/TForm1.cpp app/Sound.cpp app/Practice.cpp app/Letters.cpp
+  data/DrillData.h data/DrillData.cpp data/Slots.h data/Slots.cpp data/SlotFill.cpp
+  drills/CodeEntry.cpp drills/Hints.cpp drills/SplitPicture.cpp
+  window/Layouts.h window/Layouts.cpp window/HelpMenu.cpp window/TForm2.h window/TForm2.cpp)
+set_target_properties(tazuro_core PROPERTIES AUTOMOC ON)
+target_link_libraries(tazuro_core PUBLIC tazuro_platform tazuro_cipher Qt6::Widgets)
+target_compile_definitions(tazuro_platform PUBLIC QT_NO_KEYWORDS)
+
+add_executable(tazuro app/main.cpp)
+target_link_libraries(tazuro PRIVATE tazuro_core)
+
+# The split pictures, carried inside the executable.
+set(TAZURO_SPLITS_QRC ${CMAKE_SOURCE_DIR}/resources/splits.qrc)
+if(EXISTS ${TAZURO_SPLITS_QRC})
+  qt_add_big_resources(TAZURO_SPLIT_RESOURCES ${TAZURO_SPLITS_QRC})
+  target_sources(tazuro PRIVATE ${TAZURO_SPLIT_RESOURCES})
+endif()
+
+# Data files, sounds and reference documents lie beside the executable.
+file(GLOB TAZURO_ASSET_FILES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/assets/*.dat ${CMAKE_SOURCE_DIR}/assets/*.mp3
+  ${CMAKE_SOURCE_DIR}/assets/*.wav ${CMAKE_SOURCE_DIR}/assets/*.jpg
+  ${CMAKE_SOURCE_DIR}/assets/*.doc)
+set(_copied)
+foreach(_f IN LISTS TAZURO_ASSET_FILES)
+  get_filename_component(_n ${_f} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${_n}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_f} ${CMAKE_BINARY_DIR}/${_n}
+    DEPENDS ${_f} VERBATIM)
+  list(APPEND _copied ${CMAKE_BINARY_DIR}/${_n})
+endforeach()
+add_custom_target(tazuro_assets ALL DEPENDS ${_copied})
+add_dependencies(tazuro tazuro_assets)
+set_target_properties(tazuro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

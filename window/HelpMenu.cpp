@@ -1,0 +1,56 @@
+// The help button's menu: reference documents, the download page, the About box.
+#include "app/TForm1.h"
+#include "window/TForm2.h"
+
+#include "BuildSettings.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QPushButton>
+
+void TForm1::createPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [this](const char *name, const QString &caption, void (TForm1::*handler)()) {
+        QAction *a = PopupMenu1->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+        return a;
+    };
+    N1 = add("N1", QStringLiteral("软件更新"), &TForm1::N1Click);
+    N2 = add("N2", QStringLiteral("关于软件说明"), &TForm1::N2Click);
+    N3 = add("N3", QStringLiteral("标准键盘键位图"), &TForm1::N3Click);
+    N4 = add("N4", QStringLiteral("数字键盘指法图"), &TForm1::N4Click);
+    N861 = add("N861", QStringLiteral("五笔字根表86版"), &TForm1::N861Click);
+    N5 = add("N5", QStringLiteral("五笔字型简述"), &TForm1::N5Click);
+}
+
+void TForm1::Button5Click()
+{
+    PopupMenu1->popup(QCursor::pos());
+}
+
+void TForm1::openDocument(const QString &fileName)
+{
+    m_services.shell->openDocument(m_services.folder + fileName);
+}
+
+void TForm1::N1Click()
+{
+    m_services.shell->openUrl(QString::fromUtf8(buildsettings::DownloadUrl));
+}
+
+void TForm1::N2Click()
+{
+    // A new box each time, owned by the application (destroyed at exit).
+    Form2 = new TForm2(this);
+    AboutBoxes.append(Form2);
+    Form2->show();
+}
+
+void TForm1::N3Click() { openDocument(QStringLiteral("标准键盘键位图.jpg")); }
+void TForm1::N4Click() { openDocument(QStringLiteral("数字键盘指法图.jpg")); }
+void TForm1::N861Click() { openDocument(QStringLiteral("五笔字根表86版.jpg")); }
+void TForm1::N5Click() { openDocument(QStringLiteral("五笔字型简述.doc")); }
