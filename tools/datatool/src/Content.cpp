@@ -5,6 +5,7 @@
 #include "data/Encipher.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <climits>
@@ -135,6 +136,9 @@ Content BuildContent(const SourcePaths &paths)
     for (int i = 0; i < frequency.size(); ++i)
         rank.insert(frequency[i], i + 1);
     auto rankOf = [&](char32_t c) { return rank.value(c, INT_MAX); };
+    if (!QFileInfo(paths.npmModules + QStringLiteral("/hanzi-writer-data")).isDir())
+        throw MissingSource{paths.npmModules + QStringLiteral("/hanzi-writer-data"),
+                            QStringLiteral("stroke outlines (npm hanzi-writer-data@2.0.1)")};
     const QHash<char32_t, int> tgh = ReadTghIndex(paths.unihanOther);
     const QSet<char32_t> strokes = ReadStrokeCharacters(paths.stroke);
     auto drawable = [&](char32_t c) { return strokes.contains(c) && HasStrokeOutline(paths.npmModules, c); };
@@ -234,7 +238,12 @@ Content BuildContent(const SourcePaths &paths)
 
     // Cross-check against the wbx table.
     if (!paths.wbx.isEmpty()) {
-        const std::map<char32_t, QStringList> wbx = ReadWbx(paths.wbx);
+        std::map<char32_t, QStringList> wbx;      // codes of each character
+        std::map<QString, char32_t> wbxFirst;     // the first character under each code
+        for (const CodeEntry &e : ReadWbx(paths.wbx)) {
+            wbx[e.ch].append(e.code);
+            wbxFirst.emplace(e.code, e.ch);
+        }
         int agree = 0;
         QStringList disagree, alternates, shortExtras;
         for (const PictureRow &row : content.pictures) {
@@ -264,25 +273,6 @@ Content BuildContent(const SourcePaths &paths)
                       .arg(shortExtras.size()).arg(shortExtras.join(QStringLiteral(", ")));
 
         // Slots where the wbx table puts another character first.
-        std::map<QString, char32_t> wbxFirst;
-        // wbx lists each code's characters in its own order: take the first in file order.
-        {
-            QFile f(paths.wbx);
-            if (f.open(QIODevice::ReadOnly)) {
-                bool body = false;
-                for (const QByteArray &raw : f.readAll().split('\n')) {
-                    const QString line = QString::fromUtf8(raw).trimmed();
-                    if (!body) {
-                        body = line == QLatin1String("[Data]");
-                        continue;
-                    }
-                    const QStringList fld = line.split(QLatin1Char(' '));
-                    const QList<uint> ucs = fld.value(1).toUcs4();
-                    if (fld.size() == 2 && fld[0].size() <= 2 && ucs.size() == 1)
-                        wbxFirst.emplace(fld[0], static_cast<char32_t>(ucs[0]));
-                }
-            }
-        }
         int level1Agree = 0;
         for (const CodedChar &c : content.shortCode1)
             if (wbxFirst.count(c.codes.front()) && wbxFirst[c.codes.front()] == c.ch)

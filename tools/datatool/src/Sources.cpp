@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #ifdef DATATOOL_HAVE_BZIP2
 #include <bzlib.h>
@@ -43,6 +44,17 @@ bool IsWubiCode(const QString &code)
     return true;
 }
 
+// The lines after the line that holds only 'marker' ("..." ends the YAML
+// header of the rime tables, "[Data]" the header of the wbx dump).
+QStringList LinesAfter(const QString &text, QLatin1String marker)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    qsizetype i = 0;
+    while (i < lines.size() && lines[i].trimmed() != marker)
+        ++i;
+    return lines.mid(std::min(i + 1, lines.size()));
+}
+
 char32_t ParseCodePoint(const QString &field)
 {
     // "U+7167"
@@ -55,12 +67,7 @@ QList<CodeEntry> ReadJidian(const QString &path)
 {
     const QString text = ReadUtf8(path, QStringLiteral("Jidian 86 table (Debian rime-data-wubi)"));
     QList<CodeEntry> entries;
-    bool body = false;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (!body) {
-            body = line.trimmed() == QLatin1String("...");
-            continue;
-        }
+    for (const QString &line : LinesAfter(text, QLatin1String("..."))) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList f = line.split(QLatin1Char('\t'));
@@ -101,12 +108,7 @@ QSet<char32_t> ReadStrokeCharacters(const QString &path)
 {
     const QString text = ReadUtf8(path, QStringLiteral("stroke table (Debian rime-data-stroke)"));
     QSet<char32_t> chars;
-    bool body = false;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (!body) {
-            body = line.trimmed() == QLatin1String("...");
-            continue;
-        }
+    for (const QString &line : LinesAfter(text, QLatin1String("..."))) {
         if (line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList f = line.split(QLatin1Char('\t'));
@@ -195,23 +197,18 @@ bool HasStrokeOutline(const QString &npmModules, char32_t c)
                              QStringLiteral(".json"));
 }
 
-std::map<char32_t, QStringList> ReadWbx(const QString &path)
+QList<CodeEntry> ReadWbx(const QString &path)
 {
     const QString text = ReadUtf8(path, QStringLiteral("wbx table dump (Debian fcitx-table-wubi)"));
-    std::map<char32_t, QStringList> codes;
-    bool body = false;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (!body) {
-            body = line.trimmed() == QLatin1String("[Data]");
-            continue;
-        }
+    QList<CodeEntry> entries;
+    for (const QString &line : LinesAfter(text, QLatin1String("[Data]"))) {
         const QStringList f = line.trimmed().split(QLatin1Char(' '));
         if (f.size() != 2 || !IsWubiCode(f[0]))
             continue;
         if (const auto ch = SingleChar(f[1]))
-            codes[*ch].append(f[0]);
+            entries.append({*ch, f[0]});
     }
-    return codes;
+    return entries;
 }
 
 QList<RadicalRow> ReadRadicalChart(const QString &path)

@@ -46,8 +46,8 @@ QHash<char32_t, QString> ReadMandarin(const QString &path);
 
 bool HasStrokeOutline(const QString &npmModules, char32_t c);
 
-// The wbx table: codes of every single character, in file order.
-std::map<char32_t, QStringList> ReadWbx(const QString &path);
+// The wbx table: its single-character entries, in file order.
+QList<CodeEntry> ReadWbx(const QString &path);
 
 struct RadicalRow {
     int line = 0;
