@@ -1033,22 +1033,44 @@ QStringList tableCells(const QString &line)
 bool appendTable(QByteArray &out, const QList<QStringList> &rows, QString *error)
 {
     const int n = int(rows.first().size());
+    // Column widths in proportion to the widest cell of each column, counting
+    // a Chinese character as two letters.
+    std::vector<int> weight(size_t(n), 4);
+    for (const QStringList &row : rows)
+        for (int c = 0; c < std::min(n, int(row.size())); ++c) {
+            int w = 0;
+            for (QChar ch : QString(row[c]).remove(QStringLiteral("**")))
+                w += ch.unicode() < 0x80 ? 1 : 2;
+            weight[size_t(c)] = std::clamp(w + 2, weight[size_t(c)], 36);
+        }
+    int total = 0;
+    for (int w : weight)
+        total += w;
+    std::vector<int> right;
+    int acc = 0;
+    for (int w : weight) {
+        acc += w;
+        right.push_back(acc * (kTextWidthTwips - 200) / total);
+    }
     for (int r = 0; r < rows.size(); ++r) {
         if (rows[r].size() != n) {
             *error = QStringLiteral("table row %1 has %2 cells, the heading %3").arg(r + 1).arg(rows[r].size()).arg(n);
             return false;
         }
         out += "\\trowd\\trgaph100\\trleft0\\trqc";
+        if (r == 0)
+            out += "\\trhdr";
         for (int c = 0; c < n; ++c) {
             out += "\\clvertalc\\clbrdrt\\brdrs\\brdrw10\\brdrcf3\\clbrdrl\\brdrs\\brdrw10\\brdrcf3"
                    "\\clbrdrb\\brdrs\\brdrw10\\brdrcf3\\clbrdrr\\brdrs\\brdrw10\\brdrcf3";
             if (r == 0)
                 out += "\\clcbpat4";
-            out += "\\cellx" + QByteArray::number((c + 1) * (kTextWidthTwips - 400) / n);
+            out += "\\cellx" + QByteArray::number(right[size_t(c)]);
         }
         out += "\n";
         for (int c = 0; c < n; ++c) {
-            out += "\\pard\\intbl\\qc\\sb40\\sa40\\f0\\fs22 ";
+            out += weight[size_t(c)] > 16 && r > 0 ? "\\pard\\intbl\\ql" : "\\pard\\intbl\\qc";
+            out += "\\sb40\\sa40\\f0\\fs22 ";
             if (r == 0)
                 out += "\\b ";
             if (!appendInline(out, rows[r][c], error))
@@ -1064,6 +1086,17 @@ bool appendTable(QByteArray &out, const QList<QStringList> &rows, QString *error
 }
 
 }  // namespace
+
+QString expandIntro(const QString &source, const std::vector<KeyInfo> &keys)
+{
+    QString table = QStringLiteral("| 键 | 区位号 | 键名 | 字根助记词 |");
+    for (const KeyInfo &k : keys)
+        table += QStringLiteral("\n| %1 | %2 | %3 | %4 |")
+                     .arg(QString(QChar(k.key)).toUpper())
+                     .arg(k.code)
+                     .arg(k.name, k.verse);
+    return QString(source).replace(QStringLiteral("{{verses}}"), table);
+}
 
 QStringList sectionHeadings(const QString &source)
 {
@@ -1198,18 +1231,18 @@ bool writeAll(const Inputs &in, const QString &dir, QString *error, ChartLayout 
         *error = QStringLiteral("the fonts Noto Sans CJK SC and Noto Serif CJK SC are needed (fonts-noto-cjk)");
         return false;
     }
-    const auto radicals = readRadicals(in.radicals, error);
-    if (!radicals)
-        return false;
     const auto keys = readKeyInfo(in.keys, error);
     if (!keys)
+        return false;
+    const auto radicals = readRadicals(in.radicals, error);
+    if (!radicals)
         return false;
     QFile introFile(in.intro);
     if (!introFile.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot open %1").arg(in.intro);
         return false;
     }
-    const auto rtf = makeRtf(QString::fromUtf8(introFile.readAll()), error);
+    const auto rtf = makeRtf(expandIntro(QString::fromUtf8(introFile.readAll()), *keys), error);
     if (!rtf)
         return false;
 

@@ -126,6 +126,10 @@ QImage drawRadicalChart(const ChartLayout &layout, const Fonts &fonts);
 // Returns the RTF bytes, or nothing with *error set.
 std::optional<QByteArray> makeRtf(const QString &source, QString *error);
 
+// Replaces the line "{{verses}}" of the introduction by a table of the 25
+// keys with their zone-position codes, key names and mnemonic verses.
+QString expandIntro(const QString &source, const std::vector<KeyInfo> &keys);
+
 // The section headings ("## ...") of a source text, in order.
 QStringList sectionHeadings(const QString &source);
 
