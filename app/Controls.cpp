@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 
@@ -72,7 +73,7 @@ void TRadioGroup::layoutItems()
     if (m_items.isEmpty())
         return;
     const int rows = (int(m_items.size()) + m_columns - 1) / m_columns;
-    const QRect area = contentsRect().adjusted(8, fontMetrics().height() + 2, -4, -4);
+    const QRect area = rect().adjusted(8, fontMetrics().height(), -2, -3);
     const int colWidth = area.width() / m_columns;
     const int rowHeight = std::max(1, area.height() / rows);
     for (int i = 0; i < m_items.size(); ++i) {
@@ -80,6 +81,25 @@ void TRadioGroup::layoutItems()
         m_items[i]->setGeometry(area.left() + col * colWidth, area.top() + row * rowHeight, colWidth,
                                 rowHeight);
     }
+}
+
+void TRadioGroup::paintEvent(QPaintEvent *)
+{
+    // A compact etched frame with the caption set into its top edge, so four
+    // rows of items fit the group's designed height.
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const int y = fm.height() / 2;
+    const QRect frame = rect().adjusted(0, y, -1, -1);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(frame);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(frame.adjusted(1, 1, 1, 1));
+    const QString caption = title();
+    const QRect text(8, 0, fm.horizontalAdvance(caption) + 4, fm.height());
+    p.fillRect(text, palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(text, Qt::AlignCenter, caption);
 }
 
 TImage::TImage(QWidget *parent) : QLabel(parent)

@@ -10,6 +10,6 @@ void InstallFontSubstitutions()
         return;
     done = true;
     QFont::insertSubstitutions(QString::fromUtf8(SongFamily),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
+                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC"),
                                 QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Sans CJK SC")});
 }

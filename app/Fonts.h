@@ -1,7 +1,8 @@
 #pragma once
 
 // The window's font family. fontconfig has no alias for it, so it is mapped
-// explicitly to a Song (Ming) face: Noto Serif CJK SC, then AR PL UMing.
+// explicitly to a Song (Ming) face: AR PL UMing first, whose line height
+// (1.05 em) is closest to the designed sizes, then Noto Serif CJK SC.
 inline const char *SongFamily = "宋体";
 
 // Installs the mapping; call before the first font is resolved. Idempotent.

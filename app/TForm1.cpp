@@ -274,6 +274,11 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != this || !widget->isEnabled())
         return false;
+    // A key the focused control ignores travels on to its parents; preview it
+    // only once, on its first delivery.
+    QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    if (widget != first)
+        return false;
 
     if (type == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
