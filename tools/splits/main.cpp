@@ -1,0 +1,131 @@
+// splits: derives the Wubi split of every drill character and draws the split pictures.
+//
+//   splits derive [REPORT.tsv]         derivation report (number, character, code, origin, split)
+//   splits render GIFDIR QRC           writes GIFDIR/<n>.gif for every picture and the qrc
+//   splits sheet OUT.png [SEED [COUNT]] contact sheet of 100 (or COUNT) random pictures for review
+#include "pictures.h"
+
+#include <QGuiApplication>
+#include <QFile>
+#include <QFont>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <cstdio>
+
+namespace {
+
+const char *originName(wubi::Origin o)
+{
+    switch (o) {
+    case wubi::Origin::Override: return "override";
+    case wubi::Origin::Unique: return "derived";
+    case wubi::Origin::Preferred: return "derived-ranked";
+    case wubi::Origin::Fallback: return "fallback";
+    }
+    return "";
+}
+
+int fail(const QString &why)
+{
+    std::fprintf(stderr, "splits: %s\n", qPrintable(why));
+    return 1;
+}
+
+int derive(const wubi::Sources &s, const QString &reportPath)
+{
+    QByteArray report;
+    wubi::Counts c;
+    for (const auto &e : s.list) {
+        QString error;
+        const wubi::Picture p = wubi::makePicture(s, e, &error);
+        if (!error.isEmpty())
+            return fail(error);
+        switch (p.origin) {
+        case wubi::Origin::Override: ++c.override; break;
+        case wubi::Origin::Unique: ++c.unique; break;
+        case wubi::Origin::Preferred: ++c.preferred; break;
+        case wubi::Origin::Fallback: ++c.fallback; break;
+        }
+        report += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                      .arg(e.number)
+                      .arg(e.character, e.code, QString::fromLatin1(originName(p.origin)),
+                           s.strokes.value(e.character),
+                           p.origin == wubi::Origin::Fallback ? p.why : wubi::formatSplit(s.chart, p.split))
+                      .toUtf8();
+    }
+    if (!reportPath.isEmpty()) {
+        QFile f(reportPath);
+        if (!f.open(QIODevice::WriteOnly) || f.write(report) != report.size())
+            return fail(u"cannot write "_qs + reportPath);
+    }
+    std::printf("%zu pictures: %d derived (one candidate), %d derived (ranked among several), %d hand-authored, "
+                "%d fallback\n",
+                s.list.size(), c.unique, c.preferred, c.override, c.fallback);
+    return 0;
+}
+
+int sheet(const wubi::Sources &s, const QString &out, quint32 seed, int count)
+{
+    QRandomGenerator rng(seed);
+    std::vector<wubi::PictureEntry> pick = s.list;
+    for (size_t i = pick.size() - 1; i > 0; --i)
+        std::swap(pick[i], pick[rng.bounded(quint32(i + 1))]);
+    pick.resize(std::min<size_t>(size_t(count), pick.size()));
+    const int cols = count > 24 ? 4 : 2, cellW = 470, cellH = 64;
+    QImage img(cols * cellW, int((pick.size() + cols - 1) / cols) * cellH + 30, QImage::Format_RGB32);
+    img.fill(QColor(0xf0, 0xf0, 0xf0));
+    QPainter p(&img);
+    QFont small(u"Noto Sans CJK SC"_qs);
+    small.setPixelSize(13);
+    p.setFont(small);
+    p.drawText(8, 20, QStringLiteral("seed %1").arg(seed));
+    for (size_t i = 0; i < pick.size(); ++i) {
+        QString error;
+        const wubi::Picture pic = wubi::makePicture(s, pick[i], &error);
+        const int x = int(i % cols) * cellW + 4, y = int(i / cols) * cellH + 30;
+        // the picture as the program shows it: decoded from the GIF bytes
+        QImage shown;
+        shown.loadFromData(wubi::encodeGif(pic.image), "GIF");
+        p.drawImage(x, y, shown);
+        p.setPen(Qt::black);
+        p.drawText(x + 226, y + 14, QStringLiteral("%1  %2  %3").arg(pic.entry.number).arg(pic.entry.character, pic.entry.code));
+        p.drawText(x + 226, y + 30, QString::fromLatin1(originName(pic.origin)));
+        p.drawText(QRect(x + 226, y + 34, cellW - 232, 20), Qt::AlignLeft,
+                   pic.origin == wubi::Origin::Fallback ? pic.why : wubi::formatSplit(s.chart, pic.split));
+    }
+    p.end();
+    if (!img.save(out, "PNG"))
+        return fail(u"cannot write "_qs + out);
+    std::printf("sheet %s: %zu pictures, seed %u\n", qPrintable(out), pick.size(), seed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv); // fonts for the review sheet
+    const QStringList args = app.arguments();
+    const QString cmd = args.value(1);
+    wubi::Sources s;
+    QString error;
+    if (!wubi::loadSources(&s, &error))
+        return fail(error);
+    if (cmd == u"derive")
+        return derive(s, args.value(2));
+    if (cmd == u"render" && args.size() == 4) {
+        wubi::Counts c;
+        if (!wubi::writeAll(s, args[2], args[3], &c, &error))
+            return fail(error);
+        std::printf("%zu pictures written: %d derived (one candidate), %d derived (ranked), %d hand-authored, "
+                    "%d fallback\n",
+                    s.list.size(), c.unique, c.preferred, c.override, c.fallback);
+        return 0;
+    }
+    if (cmd == u"sheet" && args.size() >= 3) {
+        const quint32 seed = args.size() >= 4 ? args[3].toUInt() : QRandomGenerator::global()->generate() % 100000;
+        return sheet(s, args[2], seed, args.size() >= 5 ? std::max(1, args[4].toInt()) : 100);
+    }
+    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT]]\n");
+    return 2;
+}

@@ -1,0 +1,131 @@
+#include "pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace wubi {
+
+bool loadSources(Sources *s, QString *error)
+{
+    if (!radicals::loadChart(radicals::defaultChartPath(), &s->chart, error))
+        return false;
+    if (!loadComponents(&s->chart, sourceDir() + u"/tools/splits/components.tsv"_qs, error))
+        return false;
+    s->strokes = loadStrokeTypes(u"/usr/share/rime-data/stroke.dict.yaml"_qs);
+    if (s->strokes.isEmpty()) {
+        *error = u"no stroke types: install rime-data-stroke"_qs;
+        return false;
+    }
+    if (!loadPictureList(sourceDir() + u"/tools/datatool/pictures.tsv"_qs, &s->list, error))
+        return false;
+    if (!loadOverrides(s->chart, sourceDir() + u"/tools/splits/overrides.tsv"_qs, &s->overrides, error))
+        return false;
+    s->outlineDir = defaultOutlineDir();
+    if (!QFileInfo::exists(s->outlineDir)) {
+        *error = u"no stroke outlines: run scripts/npm-data.sh"_qs;
+        return false;
+    }
+    return true;
+}
+
+Picture makePicture(const Sources &s, const PictureEntry &e, QString *error)
+{
+    Picture pic;
+    pic.entry = e;
+    const QString strokes = s.strokes.value(e.character);
+    const Outline outline = loadOutline(s.outlineDir, e.character);
+    const auto ov = std::find_if(s.overrides.begin(), s.overrides.end(),
+                                 [&](const Override &o) { return o.character == e.character; });
+    if (ov != s.overrides.end() && ov->fallback) {
+        pic.why = ov->note;
+    } else if (!outline.isValid() || outline.strokes.size() != strokes.size()) {
+        pic.why = outline.isValid() ? u"outline and stroke list disagree in count"_qs : u"no stroke outline"_qs;
+    } else if (ov != s.overrides.end()) {
+        const QString fault = checkSplit(s.chart, strokes, e.code, ov->split);
+        if (!fault.isEmpty()) {
+            *error = QStringLiteral("overrides.tsv line %1 (%2): %3").arg(ov->line).arg(e.character, fault);
+            return pic;
+        }
+        pic.origin = Origin::Override;
+        pic.split = ov->split;
+    } else {
+        const Derivation d = derive(s.chart, e.character, strokes, e.code, &outline);
+        if (d.outcome == Outcome::None) {
+            pic.why = u"no split of the chart radicals reproduces the code"_qs;
+        } else {
+            pic.origin = d.outcome == Outcome::Unique ? Origin::Unique : Origin::Preferred;
+            pic.split = d.split;
+        }
+    }
+    if (pic.origin == Origin::Fallback) {
+        pic.image = renderWhole(outline, e.code);
+    } else {
+        pic.image = renderCopies(outline, copiesFor(s.chart, strokes, e.code, pic.split));
+    }
+    return pic;
+}
+
+QByteArray qrcText(const std::vector<PictureEntry> &list)
+{
+    std::vector<int> numbers;
+    for (const PictureEntry &e : list)
+        numbers.push_back(e.number);
+    std::sort(numbers.begin(), numbers.end());
+    QByteArray out = "<RCC>\n  <qresource prefix=\"/GIF\">\n";
+    for (int n : numbers)
+        out += QStringLiteral("    <file alias=\"MYWBGIF%1\">gif/%1.gif</file>\n").arg(n).toUtf8();
+    out += "  </qresource>\n</RCC>\n";
+    return out;
+}
+
+static bool writeFile(const QString &path, const QByteArray &data, QString *error)
+{
+    QFile old(path);
+    if (old.open(QIODevice::ReadOnly) && old.readAll() == data)
+        return true; // unchanged: keep the file's time so the resource is not rebuilt
+    old.close();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error)
+{
+    QDir dir(gifDir);
+    if (!dir.mkpath(u"."_qs)) {
+        *error = QStringLiteral("cannot make %1").arg(gifDir);
+        return false;
+    }
+    QSet<QString> wanted;
+    for (const PictureEntry &e : s.list) {
+        const Picture pic = makePicture(s, e, error);
+        if (!error->isEmpty())
+            return false;
+        switch (pic.origin) {
+        case Origin::Override: ++counts->override; break;
+        case Origin::Unique: ++counts->unique; break;
+        case Origin::Preferred: ++counts->preferred; break;
+        case Origin::Fallback: ++counts->fallback; break;
+        }
+        const QString name = QStringLiteral("%1.gif").arg(e.number);
+        wanted.insert(name);
+        const QByteArray gif = encodeGif(pic.image);
+        if (gif.isEmpty()) {
+            *error = QStringLiteral("cannot encode picture %1").arg(e.number);
+            return false;
+        }
+        if (!writeFile(dir.filePath(name), gif, error))
+            return false;
+    }
+    for (const QString &name : dir.entryList({u"*.gif"_qs}, QDir::Files))
+        if (!wanted.contains(name))
+            dir.remove(name);
+    return writeFile(qrcPath, qrcText(s.list), error);
+}
+
+} // namespace wubi

@@ -1,0 +1,241 @@
+// Tests of the split pictures.
+//   splits_tests rules       the Wubi rules and the derivation on characters with known splits
+//   splits_tests overrides   every hand-authored split passes the same checks
+//   splits_tests pictures    every committed GIF decodes at 220x56, one frame, no transparency,
+//                            and the numbers are exactly those of pictures.tsv and the qrc
+//   splits_tests regenerate  the committed GIFs and qrc are byte for byte what the tool makes
+#include "pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+int failures = 0;
+
+void expect(bool ok, const QString &what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(what));
+        ++failures;
+    }
+}
+
+QString partition(const wubi::Split &s)
+{
+    QStringList out;
+    for (const wubi::Part &p : s.parts) {
+        QStringList idx;
+        for (int i : p.strokes)
+            idx << QString::number(i + 1);
+        out << QChar(p.key) + u':' + idx.join(u',');
+    }
+    return out.join(u' ');
+}
+
+int rules(const wubi::Sources &s)
+{
+    struct Known {
+        const char16_t *character;
+        const char16_t *code;
+        const char16_t *split; // as in overrides.tsv
+        bool derived;          // the derivation finds it without an override
+    };
+    const Known known[] = {
+        {u"照", u"jvko", u"日=1-4 刀=5-6 口=7-9 灬=10-13", true},
+        {u"国", u"lgyi", u"囗=1-2,8 王=3-6 丶=7", true},
+        {u"算", u"thaj", u"⺮=1-6 目=7-11 廾=12-14", true},
+        {u"汉", u"icy", u"氵=1-3 又=4-5", true},
+        {u"这", u"ypi", u"文=1-4 辶=5-7", true},
+        {u"王", u"gggg", u"王=1-4", true},
+        {u"五", u"gghg", u"五=1-4", true},
+        {u"区", u"aqi", u"匚=1,4 乂=2-3", true},
+        {u"事", u"gkvh", u"一=1 口=2-4 彐=5-7 丨=8", true},
+        {u"南", u"fmuf", u"十=1-2 冂=3-4 䒑=5-7 十=8-9", true},
+        {u"再", u"gmfd", u"一=1 冂=2-3 土=4-6", false},
+        {u"我", u"trnt", u"丿=1 扌=2-4 乙=5 丿丶/t=6-7", false},
+    };
+    for (const Known &k : known) {
+        const QString ch = QString::fromUtf16(k.character), code = QString::fromUtf16(k.code);
+        const QString strokes = s.strokes.value(ch);
+        expect(!strokes.isEmpty(), ch + u": no stroke types"_qs);
+        wubi::Split want;
+        QString error;
+        expect(wubi::parseSplit(s.chart, QString::fromUtf16(k.split), &want, &error), ch + u": "_qs + error);
+        const QString fault = wubi::checkSplit(s.chart, strokes, code, want);
+        expect(fault.isEmpty(), ch + u": known split rejected: "_qs + fault);
+        const wubi::Outline outline = wubi::loadOutline(s.outlineDir, ch);
+        expect(outline.isValid() && outline.strokes.size() == strokes.size(), ch + u": outline"_qs);
+        const wubi::Derivation d = wubi::derive(s.chart, ch, strokes, code, &outline);
+        if (k.derived) {
+            expect(d.outcome != wubi::Outcome::None && partition(d.split) == partition(want),
+                   ch + u": derived "_qs + wubi::formatSplit(s.chart, d.split));
+        } else {
+            // the picture comes from the override, which must be this split
+            const QString shown = wubi::makePicture(s, {1, ch, code}, &error).origin == wubi::Origin::Override
+                ? QString() : u"not from overrides.tsv"_qs;
+            expect(shown.isEmpty() && error.isEmpty(), ch + u": "_qs + shown + error);
+            const auto ov = std::find_if(s.overrides.begin(), s.overrides.end(),
+                                         [&](const wubi::Override &o) { return o.character == ch; });
+            expect(ov != s.overrides.end() && partition(ov->split) == partition(want), ch + u": override differs"_qs);
+        }
+    }
+
+    // Splits the rules must reject, each for one reason.
+    struct Wrong {
+        const char16_t *character;
+        const char16_t *code;
+        const char16_t *split;
+    };
+    const Wrong wrong[] = {
+        {u"照", u"jvky", u"日=1-4 刀=5-6 口=7-9 灬=10-13"},   // last radical 灬 is o, not y
+        {u"汉", u"icg", u"氵=1-3 又=4-5"},                    // identification letter of the wrong stroke row
+        {u"国", u"lgyi", u"口=1-3 王=4-7 丶=8"},              // 口 does not take 丨𠃌 + the closing 一 shape here
+        {u"这", u"ypi", u"文=1-3 辶=4-7"},                    // strokes of the wrong shape for 文
+        {u"王", u"gggg", u"一=1 土=2-4"},                     // key name: the code is not made of parts
+        {u"五", u"gghh", u"五=1-4"},                          // radical character: last stroke is 横
+        {u"区", u"aqi", u"匚=1-2 乂=3-4"},                    // the frame 匚 does not take 丿
+        {u"算", u"thaj", u"⺮=1-6 目=7-11"},                  // strokes left over
+        {u"算", u"thaj", u"⺮=1-6 目=7-11 廾=11-14"},         // a stroke taken twice
+        {u"南", u"fmuf", u"十=1-2 冂=3-4 䒑=5-7 丨=8-9"},      // 丨 is one stroke
+        {u"我", u"trnt", u"丿=1 扌=2-4 乙=5 丿=6 丶=7"},       // last radical 丶 gives y
+        {u"事", u"gkvh", u"一=1 口=2-4 彐=5-7"},               // stroke 8 left over
+    };
+    int rejected = 0;
+    for (const Wrong &w : wrong) {
+        const QString ch = QString::fromUtf16(w.character);
+        wubi::Split split;
+        QString error;
+        if (!wubi::parseSplit(s.chart, QString::fromUtf16(w.split), &split, &error))
+            continue; // a malformed text is rejected too, but the table is about rules
+        const QString fault = wubi::checkSplit(s.chart, s.strokes.value(ch), QString::fromUtf16(w.code), split);
+        if (!fault.isEmpty())
+            ++rejected;
+        else
+            expect(false, ch + u": wrong split accepted: "_qs + QString::fromUtf16(w.split));
+    }
+    expect(rejected == int(std::size(wrong)), u"wrong splits rejected: "_qs + QString::number(rejected));
+
+    // Single rules.
+    expect(wubi::identificationRow(u'h') == u"gfd" && wubi::identificationRow(u'z') == u"nbv", u"identification rows"_qs);
+    const radicals::Radical *li = s.chart.find(u"力"_qs);
+    expect(li && wubi::radicalCharacterCode(*li) == u"ltn", u"力 reads 丿 then 折: ltn"_qs);
+    const radicals::Radical *yi = s.chart.find(u"一"_qs);
+    expect(yi && wubi::radicalCharacterCode(*yi) == u"ggll", u"一 is ggll"_qs);
+    return failures ? 1 : 0;
+}
+
+int overrides(const wubi::Sources &s)
+{
+    expect(!s.overrides.empty(), u"overrides.tsv is empty"_qs);
+    for (const wubi::Override &o : s.overrides) {
+        if (o.fallback)
+            continue;
+        const QString strokes = s.strokes.value(o.character);
+        const auto e = std::find_if(s.list.begin(), s.list.end(),
+                                    [&](const wubi::PictureEntry &p) { return p.character == o.character; });
+        expect(e != s.list.end(), o.character + u": not a drill character"_qs);
+        if (e == s.list.end())
+            continue;
+        const QString fault = wubi::checkSplit(s.chart, strokes, e->code, o.split);
+        expect(fault.isEmpty(), QStringLiteral("overrides.tsv line %1 (%2): %3").arg(o.line).arg(o.character, fault));
+    }
+    // The same checks reject a broken override: the first one with a stroke dropped.
+    for (const wubi::Override &o : s.overrides) {
+        if (o.fallback)
+            continue;
+        wubi::Split broken = o.split;
+        broken.parts.last().strokes.removeLast();
+        const auto e = std::find_if(s.list.begin(), s.list.end(),
+                                    [&](const wubi::PictureEntry &p) { return p.character == o.character; });
+        if (e != s.list.end())
+            expect(!wubi::checkSplit(s.chart, s.strokes.value(o.character), e->code, broken).isEmpty(),
+                   o.character + u": a broken override passes"_qs);
+        break;
+    }
+    return failures ? 1 : 0;
+}
+
+QString resources()
+{
+    return wubi::sourceDir() + u"/resources"_qs;
+}
+
+int pictures(const wubi::Sources &s)
+{
+    QSet<QString> want;
+    for (const wubi::PictureEntry &e : s.list) {
+        want.insert(QStringLiteral("%1.gif").arg(e.number));
+        expect((e.number >= 1 && e.number <= 2436) || (e.number >= 3000 && e.number <= 3071),
+               QStringLiteral("picture number %1 out of range").arg(e.number));
+    }
+    const QStringList have = QDir(resources() + u"/gif"_qs).entryList({u"*"_qs}, QDir::Files);
+    expect(QSet<QString>(have.begin(), have.end()) == want,
+           QStringLiteral("resources/gif holds %1 files, pictures.tsv lists %2").arg(have.size()).arg(want.size()));
+    for (const QString &name : have) {
+        QImageReader r(resources() + u"/gif/"_qs + name, "gif");
+        QFile f(resources() + u"/gif/"_qs + name);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray head = f.read(6);
+        const QImage img = r.read();
+        const bool ok = (head == "GIF87a" || head == "GIF89a") && !img.isNull() && img.height() == 56
+            && (img.width() == 220 || img.width() == 221) && r.imageCount() <= 1 && !img.hasAlphaChannel();
+        expect(ok, name + u": not a single-frame opaque 220x56 GIF"_qs);
+    }
+    QFile qrc(resources() + u"/splits.qrc"_qs);
+    expect(qrc.open(QIODevice::ReadOnly) && qrc.readAll() == wubi::qrcText(s.list), u"splits.qrc does not list exactly the pictures"_qs);
+    return failures ? 1 : 0;
+}
+
+int regenerate(const wubi::Sources &s)
+{
+    QTemporaryDir tmp;
+    wubi::Counts c;
+    QString error;
+    expect(wubi::writeAll(s, tmp.filePath(u"gif"_qs), tmp.filePath(u"splits.qrc"_qs), &c, &error), error);
+    auto read = [](const QString &p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    int differ = 0;
+    for (const wubi::PictureEntry &e : s.list) {
+        const QString name = QStringLiteral("/gif/%1.gif").arg(e.number);
+        if (read(tmp.path() + name) != read(resources() + name) && ++differ <= 5)
+            std::fprintf(stderr, "differs: resources%s\n", qPrintable(name));
+    }
+    expect(differ == 0, QStringLiteral("%1 pictures differ from what the tool makes: run tools/splits/regenerate.sh").arg(differ));
+    expect(read(tmp.filePath(u"splits.qrc"_qs)) == read(resources() + u"/splits.qrc"_qs), u"splits.qrc differs"_qs);
+    std::printf("%d derived (one candidate), %d derived (ranked), %d hand-authored, %d fallback\n", c.unique,
+                c.preferred, c.override, c.fallback);
+    return failures ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    wubi::Sources s;
+    QString error;
+    if (!wubi::loadSources(&s, &error)) {
+        std::fprintf(stderr, "sources: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString mode = app.arguments().value(1);
+    if (mode == u"rules")
+        return rules(s);
+    if (mode == u"overrides")
+        return overrides(s);
+    if (mode == u"pictures")
+        return pictures(s);
+    if (mode == u"regenerate")
+        return regenerate(s);
+    std::fprintf(stderr, "usage: splits_tests rules|overrides|pictures|regenerate\n");
+    return 2;
+}

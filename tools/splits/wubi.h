@@ -1,0 +1,104 @@
+// Wubi 86 splits: the coding rules that turn a split into a full code, the search that derives a
+// split from a character's stroke sequence, and the sources (Jidian codes, writing-order strokes).
+#pragma once
+
+#include "radicals.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <vector>
+
+namespace wubi {
+
+// One radical of a split: its form (a chart form, or a hand-named form in the overrides),
+// its key and the indices (0-based, writing order, ascending) of the strokes it takes.
+struct Part {
+    QString form;
+    char key = 0;
+    QList<int> strokes;
+};
+
+// A split in typing order. A split of one part that covers every stroke is a radical character.
+struct Split {
+    QList<Part> parts;
+};
+
+// Letters that identify a last stroke of type t (h s p n z) for the three structures
+// (left-right, top-bottom, other): e.g. "gfd" for h.
+QString identificationRow(QChar strokeType);
+
+// The stroke type the identification code reads as the last stroke of a split of two or three
+// parts: the last stroke of the last part, except 辶/廴 (the part before them counts),
+// 力 刀 九 匕 (折) and 戈 戋 (撇).
+QChar lastStrokeType(const QString &strokes, const Split &split);
+
+// The code of a radical character (key name or radical character) under the rules, or an
+// empty string when the form is only a component. For a single-stroke radical: key key l l.
+QString radicalCharacterCode(const radicals::Radical &r);
+
+// For a radical character: the stroke index each code letter after the key reads
+// (first, second, last), following char_strokes where the chart gives it.
+QList<int> radicalCharacterStrokes(const radicals::Radical &r, const QString &strokes);
+
+// Checks a split against the character's writing-order stroke types and its full code.
+// Returns an empty string when the split is complete, each part takes strokes of a shape the
+// chart gives that form (forms outside the chart are accepted on their key) and the rules
+// reproduce the code; otherwise the reason it fails.
+QString checkSplit(const radicals::Chart &chart, const QString &strokes, const QString &code,
+                   const Split &split);
+
+enum class Outcome { Unique, Preferred, None };
+
+struct Derivation {
+    Outcome outcome = Outcome::None;
+    Split split;        // the chosen split when outcome != None
+    int candidates = 0; // distinct stroke partitions that reproduce the code
+    int penalty = 0;    // disagreements of the chosen split with the outline data
+};
+
+struct Outline;
+// Structure of a split from the stroke medians: 0 left-right, 1 top-bottom, 2 other; -1 unknown.
+int structureOf(const Outline &outline, const Split &split);
+
+// Derives the split of a character from its strokes and full code: radical characters first,
+// then every cut into chart radicals (enclosing frames take their closing strokes from the end)
+// whose keys reproduce the code; of several, the one that takes the largest radical first.
+// With an outline, candidates that cut through the Kangxi radical or whose structure disagrees
+// with the identification letter rank lower; then fewer parts; then the largest radical first.
+Derivation derive(const radicals::Chart &chart, const QString &character, const QString &strokes,
+                  const QString &code, const Outline *outline = nullptr);
+
+// Text form of a split, as in the overrides file: "日=1-4 刀=5-6 口=7-9 灬=10-13"; forms
+// outside the chart carry their key: "革底/f=5-9".
+QString formatSplit(const radicals::Chart &chart, const Split &split);
+// Parses that text form; returns false and a reason on a malformed text.
+bool parseSplit(const radicals::Chart &chart, const QString &text, Split *split, QString *error);
+
+// Sources.
+QHash<QString, QString> loadJidianCodes(const QString &path); // longest code per character
+QHash<QString, QString> loadStrokeTypes(const QString &path); // last (mainland) row per character
+
+// Adds the split-only shapes of components.tsv (key, form, strokes, wrap) to the chart.
+bool loadComponents(radicals::Chart *chart, const QString &path, QString *error);
+
+struct Override {
+    QString character;
+    bool fallback = false; // "-": show the character whole, no split
+    Split split;
+    QString note;
+    int line = 0;
+};
+bool loadOverrides(const radicals::Chart &chart, const QString &path, std::vector<Override> *out,
+                   QString *error);
+
+struct PictureEntry {
+    int number = 0;
+    QString character;
+    QString code;
+};
+bool loadPictureList(const QString &path, std::vector<PictureEntry> *out, QString *error);
+
+QString sourceDir(); // the source tree the tools were built from
+
+} // namespace wubi
