@@ -32,7 +32,7 @@ inline QByteArray sampleWb1()
 }
 inline QByteArray sampleWb2()
 {
-    return gbk(QStringLiteral("五gg      1\r\n于gf      2\r\n天gd   3000\r\n"));
+    return gbk(QStringLiteral("五gg       1\r\n于gf       2\r\n天gd    3000\r\n"));
 }
 inline QByteArray sampleWb()
 {
