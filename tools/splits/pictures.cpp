@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace wubi {
 
@@ -101,12 +103,36 @@ bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, C
         *error = QStringLiteral("cannot make %1").arg(gifDir);
         return false;
     }
+    // Draw and encode on every core; each picture depends only on its own entry.
+    const size_t n = s.list.size();
+    std::vector<QByteArray> gifs(n);
+    std::vector<QString> faults(n);
+    std::vector<Origin> origins(n);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < n; i = next++) {
+            const Picture pic = makePicture(s, s.list[i], &faults[i]);
+            origins[i] = pic.origin;
+            if (faults[i].isEmpty())
+                gifs[i] = encodeGif(pic.image);
+        }
+    };
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < cores; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+
     QSet<QString> wanted;
-    for (const PictureEntry &e : s.list) {
-        const Picture pic = makePicture(s, e, error);
-        if (!error->isEmpty())
+    for (size_t i = 0; i < n; ++i) {
+        const PictureEntry &e = s.list[i];
+        if (!faults[i].isEmpty()) {
+            *error = faults[i];
             return false;
-        switch (pic.origin) {
+        }
+        switch (origins[i]) {
         case Origin::Override: ++counts->override; break;
         case Origin::Unique: ++counts->unique; break;
         case Origin::Preferred: ++counts->preferred; break;
@@ -114,12 +140,11 @@ bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, C
         }
         const QString name = QStringLiteral("%1.gif").arg(e.number);
         wanted.insert(name);
-        const QByteArray gif = encodeGif(pic.image);
-        if (gif.isEmpty()) {
+        if (gifs[i].isEmpty()) {
             *error = QStringLiteral("cannot encode picture %1").arg(e.number);
             return false;
         }
-        if (!writeFile(dir.filePath(name), gif, error))
+        if (!writeFile(dir.filePath(name), gifs[i], error))
             return false;
     }
     for (const QString &name : dir.entryList({u"*.gif"_qs}, QDir::Files))

@@ -81,7 +81,8 @@ void drawCharacter(QPainter &p, const Outline &o, const QRectF &box, const QList
             // a hair wider than the outline itself, so thin strokes stay visible at 1:1
             QPainterPathStroker widen;
             widen.setWidth(px * 0.5);
-            p.fillPath(o.strokes[i].united(widen.createStroke(o.strokes[i])), QColor(tone, tone, tone));
+            p.fillPath(o.strokes[i], QColor(tone, tone, tone));
+            p.fillPath(widen.createStroke(o.strokes[i]), QColor(tone, tone, tone));
         }
     p.restore();
 }
