@@ -2,7 +2,8 @@
 //
 //   splits derive [REPORT.tsv]         derivation report (number, character, code, origin, split)
 //   splits render GIFDIR QRC           writes GIFDIR/<n>.gif for every picture and the qrc
-//   splits sheet OUT.png [SEED [COUNT]] contact sheet of 100 (or COUNT) random pictures for review
+//   splits sheet OUT.png [SEED [COUNT [FIRST]]] contact sheet of 100 (or COUNT) random pictures for
+//                                       review; FIRST skips that many of the same random order
 #include "pictures.h"
 
 #include <QGuiApplication>
@@ -64,12 +65,13 @@ int derive(const wubi::Sources &s, const QString &reportPath)
     return 0;
 }
 
-int sheet(const wubi::Sources &s, const QString &out, quint32 seed, int count)
+int sheet(const wubi::Sources &s, const QString &out, quint32 seed, int count, int first)
 {
     QRandomGenerator rng(seed);
     std::vector<wubi::PictureEntry> pick = s.list;
     for (size_t i = pick.size() - 1; i > 0; --i)
         std::swap(pick[i], pick[rng.bounded(quint32(i + 1))]);
+    pick.erase(pick.begin(), pick.begin() + std::min<size_t>(size_t(first), pick.size()));
     pick.resize(std::min<size_t>(size_t(count), pick.size()));
     const int cols = count > 24 ? 4 : 2, cellW = 470, cellH = 64;
     QImage img(cols * cellW, int((pick.size() + cols - 1) / cols) * cellH + 30, QImage::Format_RGB32);
@@ -124,8 +126,9 @@ int main(int argc, char **argv)
     }
     if (cmd == u"sheet" && args.size() >= 3) {
         const quint32 seed = args.size() >= 4 ? args[3].toUInt() : QRandomGenerator::global()->generate() % 100000;
-        return sheet(s, args[2], seed, args.size() >= 5 ? std::max(1, args[4].toInt()) : 100);
+        return sheet(s, args[2], seed, args.size() >= 5 ? std::max(1, args[4].toInt()) : 100,
+                     args.size() >= 6 ? std::max(0, args[5].toInt()) : 0);
     }
-    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT]]\n");
+    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT [FIRST]]]\n");
     return 2;
 }

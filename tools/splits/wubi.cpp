@@ -462,8 +462,8 @@ Derivation derive(const Chart &chart, const QString &character, const QString &s
     if (distinct.empty())
         return d;
     // Rank: agreement with the outline data (the Kangxi radical is not cut through, the
-    // structure matches the identification letter), then fewer parts, then the largest
-    // radical first.
+    // structure matches the identification letter), then fewer parts, then fewer split-only
+    // shapes, then the largest radical first.
     const Split *best = nullptr;
     int bestPenalty = 0;
     for (const auto &kv : distinct) {
@@ -473,10 +473,18 @@ Derivation derive(const Chart &chart, const QString &character, const QString &s
             bestPenalty = pen;
             continue;
         }
-        const auto key = [](int p, const Split &s) { return std::tuple(p, s.parts.size(), sizesOf(s)); };
-        const auto [bp, bn, bs] = key(bestPenalty, *best);
-        const auto [cp, cn, cs] = key(pen, kv.second);
-        if (cp < bp || (cp == bp && (cn < bn || (cn == bn && cs > bs)))) {
+        // chart forms before split-only shapes (components.tsv has no code point)
+        const auto key = [&chart](int p, const Split &s) {
+            int shapes = 0;
+            for (const Part &part : s.parts) {
+                const Radical *r = chart.find(part.form);
+                shapes += r && r->codepoint == 0 ? 1 : 0;
+            }
+            return std::tuple(p, s.parts.size(), shapes, sizesOf(s));
+        };
+        const auto [bp, bn, bc, bs] = key(bestPenalty, *best);
+        const auto [cp, cn, cc, cs] = key(pen, kv.second);
+        if (cp < bp || (cp == bp && (cn < bn || (cn == bn && (cc < bc || (cc == bc && cs > bs)))))) {
             best = &kv.second;
             bestPenalty = pen;
         }
