@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainter>
@@ -1227,9 +1228,11 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 bool writeAll(const Inputs &in, const QString &dir, QString *error, ChartLayout *layoutOut)
 {
     const Fonts fonts;
-    if (fonts.families().size() < 2 || !fonts.families().contains(Fonts::sans())) {
-        *error = QStringLiteral("the fonts Noto Sans CJK SC and Noto Serif CJK SC are needed (fonts-noto-cjk)");
-        return false;
+    for (const QString &family : {Fonts::serif(), Fonts::sans(), Fonts::latin()}) {
+        if (!QFontDatabase::hasFamily(family)) {
+            *error = QStringLiteral("the font %1 is missing (fonts-noto-cjk, fonts-dejavu-core)").arg(family);
+            return false;
+        }
     }
     const auto keys = readKeyInfo(in.keys, error);
     if (!keys)
