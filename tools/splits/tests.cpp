@@ -56,7 +56,7 @@ int rules(const wubi::Sources &s)
         {u"五", u"gghg", u"五=1-4", true},
         {u"区", u"aqi", u"匚=1,4 乂=2-3", true},
         {u"事", u"gkvh", u"一=1 口=2-4 彐=5-7 丨=8", true},
-        {u"南", u"fmuf", u"十=1-2 冂=3-4 䒑=5-7 十=8-9", true},
+        {u"南", u"fmuf", u"十=1-2 冂=3-4 丷=5-6 干=7-9", true},
         {u"再", u"gmfd", u"一=1 冂=2-3 土=4-6", false},
         {u"我", u"trnt", u"丿=1 扌=2-4 乙=5 丿丶/t=6-7", false},
     };
@@ -102,7 +102,7 @@ int rules(const wubi::Sources &s)
         {u"区", u"aqi", u"匚=1-2 乂=3-4"},                    // the frame 匚 does not take 丿
         {u"算", u"thaj", u"⺮=1-6 目=7-11"},                  // strokes left over
         {u"算", u"thaj", u"⺮=1-6 目=7-11 廾=11-14"},         // a stroke taken twice
-        {u"南", u"fmuf", u"十=1-2 冂=3-4 䒑=5-7 丨=8-9"},      // 丨 is one stroke
+        {u"南", u"fmuf", u"十=1-2 冂=3-4 丷=5-6 丨=7-9"},      // 丨 is one stroke
         {u"我", u"trnt", u"丿=1 扌=2-4 乙=5 丿=6 丶=7"},       // last radical 丶 gives y
         {u"事", u"gkvh", u"一=1 口=2-4 彐=5-7"},               // stroke 8 left over
     };
