@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace refdocs {
 
@@ -1151,38 +1152,34 @@ std::optional<QByteArray> makeRtf(const QString &source, QString *error)
         table.clear();
         return ok;
     };
+    struct Block {
+        const char *prefix, *open, *close;
+        bool markup;  // whether **bold** is read inside
+    };
+    static const Block blocks[] = {
+        {"# ", "\\pard\\plain\\qc\\sb120\\sa360\\f1\\fs40\\b ", "\\b0\\par\n", false},
+        {"## ", "\\pard\\plain\\keepn\\sb360\\sa160\\f1\\fs30\\b\\cf2 ", "\\cf0\\b0\\par\n", false},
+        {"- ", "\\pard\\plain\\li720\\fi-300\\sa80\\sl340\\slmult1\\f0\\fs24 \\bullet\\tab ", "\\par\n", true},
+    };
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
-        if (!line.startsWith(QLatin1Char('|')) && !flushTable())
+        const bool tableRow = line.startsWith(QLatin1Char('|'));
+        if (!tableRow && !flushTable())
             return std::nullopt;
-        if (line.isEmpty()) {
+        const auto block = std::find_if(std::begin(blocks), std::end(blocks),
+                                        [&](const Block &b) { return line.startsWith(QLatin1String(b.prefix)); });
+        if (line.isEmpty() || tableRow || block != std::end(blocks)) {
             if (!flushPara())
                 return std::nullopt;
-        } else if (line.startsWith(QStringLiteral("# "))) {
-            if (!flushPara())
-                return std::nullopt;
-            out += "\\pard\\plain\\qc\\sb120\\sa360\\f1\\fs40\\b ";
-            if (!appendText(out, line.mid(2), error))
-                return std::nullopt;
-            out += "\\b0\\par\n";
-        } else if (line.startsWith(QStringLiteral("## "))) {
-            if (!flushPara())
-                return std::nullopt;
-            out += "\\pard\\plain\\keepn\\sb360\\sa160\\f1\\fs30\\b\\cf2 ";
-            if (!appendText(out, line.mid(3), error))
-                return std::nullopt;
-            out += "\\cf0\\b0\\par\n";
-        } else if (line.startsWith(QStringLiteral("- "))) {
-            if (!flushPara())
-                return std::nullopt;
-            out += "\\pard\\plain\\li720\\fi-300\\sa80\\sl340\\slmult1\\f0\\fs24 \\bullet\\tab ";
-            if (!appendInline(out, line.mid(2), error))
-                return std::nullopt;
-            out += "\\par\n";
-        } else if (line.startsWith(QLatin1Char('|'))) {
-            if (!flushPara())
-                return std::nullopt;
+        }
+        if (tableRow) {
             table << tableCells(line);
+        } else if (block != std::end(blocks)) {
+            out += block->open;
+            const QString body = line.mid(qsizetype(std::strlen(block->prefix)));
+            if (!(block->markup ? appendInline(out, body, error) : appendText(out, body, error)))
+                return std::nullopt;
+            out += block->close;
         } else {
             para += line;
         }
