@@ -134,6 +134,7 @@ private:
     void pause();
     void resume();
     void bringToFront();
+    void regainFocus(QWidget *focus);
     void openDocument(const QString &fileName);
     bool m_previewBusy = false;
     bool m_closed = false;

@@ -78,6 +78,15 @@ void applyPlacements(TForm1 *form, const QList<TPlacement> &placements)
 }
 } // namespace
 
+void TForm1::regainFocus(QWidget *focus)
+{
+    // Changing the frame shows the window anew: take the keyboard back to
+    // the control that had it.
+    activateWindow();
+    if (focus && focus->window() == this && focus->isEnabled())
+        focus->setFocus();
+}
+
 void TForm1::Button6Click()
 {
     bringToFront();
@@ -116,28 +125,33 @@ void TForm1::FormSystemCommand(int command)
 
 void TForm1::ApplyWindowLayout()
 {
+    QPointer<QWidget> focus = QApplication::focusWidget();
     m_layoutBusy = true;
-    setWindowFlag(Qt::FramelessWindowHint, false);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     showNormal();
     setFixedSize(961, 520);
     m_layoutBusy = false;
+    regainFocus(focus);
     applyPlacements(this, WindowLayout());
     Button6->setText(QStringLiteral("全屏"));
 }
 
 void TForm1::ApplyFullScreenLayout()
 {
+    QPointer<QWidget> focus = QApplication::focusWidget();
     m_layoutBusy = true;
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = s->geometry();
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setWindowFlag(Qt::FramelessWindowHint, true);
+    // A full-screen window has no frame and no title bar: the window manager
+    // takes them away, and the window stays the same native window (no
+    // re-creation, so focus and key routing stay as they were).
     setGeometry(area);
     showFullScreen();
     m_layoutBusy = false;
+    regainFocus(focus);
     // The client area of a frameless full-screen window is the screen.
     const int W = area.width(), H = area.height();
     const TBottomRowHeights h{Label5->height(), Image1->height(), Button1->height(), Edit1->height(),

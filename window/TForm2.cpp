@@ -63,8 +63,10 @@ TForm2::TForm2(QWidget *over)
 
     // Centred over the main window.
     if (over) {
-        const QRect frame = over->frameGeometry();
-        move(frame.center() - QPoint(width() / 2, height() / 2));
+        // Client areas centred on each other: the frames then are too.
+        const QRect g = over->geometry();
+        setGeometry(g.left() + (g.width() - width()) / 2, g.top() + (g.height() - height()) / 2, width(),
+                    height());
     }
 }
 
