@@ -54,8 +54,11 @@ public:
     SdlWaveSound();
     ~SdlWaveSound() override;
     void playAsync(const QString &fileName) override;
+    // How many times a file was decoded (a changed file is decoded again).
+    int decodeCount() const { return m_decodes; }
 
 private:
+    int m_decodes = 0;
     struct Cached {
         Mix_Chunk *chunk = nullptr;
         qint64 size = -1;

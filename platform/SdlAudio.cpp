@@ -166,6 +166,7 @@ Mix_Chunk *SdlWaveSound::chunkFor(const QString &fileName)
     entry.size = size;
     entry.modified = modified;
     entry.chunk = Mix_LoadWAV(QFile::encodeName(fileName).constData());
+    ++m_decodes;
     return entry.chunk;
 }
 
