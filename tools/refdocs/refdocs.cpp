@@ -1041,7 +1041,8 @@ bool appendTable(QByteArray &out, const QList<QStringList> &rows, QString *error
     for (const QStringList &row : rows)
         for (int c = 0; c < std::min(n, int(row.size())); ++c) {
             int w = 0;
-            for (QChar ch : QString(row[c]).remove(QStringLiteral("**")))
+            const QString shown = QString(row[c]).remove(QStringLiteral("**"));
+            for (QChar ch : shown)
                 w += ch.unicode() < 0x80 ? 1 : 2;
             weight[size_t(c)] = std::clamp(w + 2, weight[size_t(c)], 36);
         }
