@@ -21,6 +21,13 @@ struct Radical {
     Kind kind = Kind::Part;
     QString charStrokes;      // first/second/last stroke types a radical-character code reads
     QString notes;
+
+    // Set only for the split tool's own shapes (tools/splits/components.tsv):
+    bool splitOnly = false;   // not a chart form
+    bool closeAtEnd = false;  // a frame whose closing strokes end the character
+    bool onlyLast = false;    // the shape stands only as the last part of a split
+    QStringList after;        // ... and only right after one of these forms (empty: any)
+    QChar lastStroke;         // the stroke type the identification code reads as its last
 };
 
 struct Chart {

@@ -30,7 +30,7 @@ QString identificationRow(QChar t)
     }
 }
 
-QChar lastStrokeType(const QString &strokes, const Split &split)
+QChar lastStrokeType(const Chart &chart, const QString &strokes, const Split &split)
 {
     if (split.parts.isEmpty())
         return {};
@@ -41,6 +41,8 @@ QChar lastStrokeType(const QString &strokes, const Split &split)
     const Part &p = split.parts[i];
     static const QSet<QString> hook = {u"力"_qs, u"刀"_qs, u"九"_qs, u"匕"_qs, u"方"_qs, u"乃"_qs};
     static const QSet<QString> dagger = {u"戈"_qs, u"戋"_qs};
+    if (const Radical *r = chart.find(p.form); r && !r->lastStroke.isNull())
+        return r->lastStroke;
     if (hook.contains(p.form))
         return u'z';
     if (dagger.contains(p.form))
@@ -140,10 +142,15 @@ QString checkSplit(const Chart &chart, const QString &strokes, const QString &co
     for (int i = 0; i < strokes.size(); ++i)
         if (seen[i] != 1)
             return QStringLiteral("stroke %1 taken %2 times").arg(i + 1).arg(seen[i]);
-    for (int k = 1; k < split.parts.size(); ++k)
-        if (split.parts[k].strokes.first() < split.parts[k - 1].strokes.first()
-            && split.parts[k].form != u"辶" && split.parts[k].form != u"廴")
-            return u"parts are not in writing order"_qs;
+    for (int k = 0; k < split.parts.size(); ++k) {
+        const Radical *r = chart.find(split.parts[k].form);
+        if (!r || !r->onlyLast)
+            continue;
+        if (k + 1 < split.parts.size())
+            return QStringLiteral("%1 stands only last").arg(r->form);
+        if (!r->after.isEmpty() && (k == 0 || !r->after.contains(split.parts[k - 1].form)))
+            return QStringLiteral("%1 stands only after %2").arg(r->form, r->after.join(u'/'));
+    }
 
     if (split.parts.size() == 1) {
         const Radical *r = chart.find(split.parts[0].form);
@@ -166,10 +173,10 @@ QString checkSplit(const Chart &chart, const QString &strokes, const QString &co
         return QStringLiteral("%1 parts need a code of %2 letters, table has %3").arg(n).arg(n + 1).arg(code);
     if (code.left(n) != keys)
         return QStringLiteral("keys give %1, table has %2").arg(keys, code);
-    const QString row = identificationRow(lastStrokeType(strokes, split));
+    const QString row = identificationRow(lastStrokeType(chart, strokes, split));
     if (!row.contains(code.back()))
         return QStringLiteral("last stroke %1 cannot give identification letter %2")
-            .arg(lastStrokeType(strokes, split))
+            .arg(lastStrokeType(chart, strokes, split))
             .arg(code.back());
     return {};
 }
@@ -221,7 +228,9 @@ struct Searcher {
                         if (r->key == lastKey)
                             ok[j] = 1;
                 } else if (ok[e]) {
-                    ok[j] = 1;
+                    for (const Radical *r : it->second)
+                        if (!r->onlyLast)
+                            ok[j] = 1;
                 }
             }
         }
@@ -236,10 +245,12 @@ struct Searcher {
                 const Radical *pick = nullptr;
                 if (e == m) {
                     for (const Radical *r : it->second)
-                        if (r->key == lastKey && (!pick || r->form == u"辶"))
+                        if (r->key == lastKey && (!pick || r->form == u"辶" || (pick->onlyLast && !r->onlyLast)))
                             pick = r;
                 } else if (ok[e]) {
-                    pick = it->second.front();
+                    for (const Radical *r : it->second)
+                        if (!pick && !r->onlyLast)
+                            pick = r;
                 }
                 if (!pick)
                     continue;
@@ -320,8 +331,8 @@ struct Searcher {
             if (!fits)
                 continue;
             // the closing strokes: a run of free strokes after at least one enclosed stroke
-            // chart frames (囗 匚) close anywhere after; the frames of components.tsv close the character
-            const int firstJ = r->codepoint == 0 ? n - r->wrap : pos + head + 1;
+            // frames close anywhere after the enclosed part, or (closeAtEnd) with the last strokes
+            const int firstJ = r->closeAtEnd ? n - r->wrap : pos + head + 1;
             for (int j = std::max(firstJ, pos + head + 1); j + r->wrap <= n; ++j) {
                 bool ok = true;
                 for (int k = 0; k < r->wrap && ok; ++k)
@@ -462,8 +473,8 @@ Derivation derive(const Chart &chart, const QString &character, const QString &s
     if (distinct.empty())
         return d;
     // Rank: agreement with the outline data (the Kangxi radical is not cut through, the
-    // structure matches the identification letter), then fewer parts, then fewer split-only
-    // shapes, then the largest radical first.
+    // structure matches the identification letter), then frames that enclose the fewest strokes,
+    // then fewer parts, then fewer split-only shapes, then the largest radical first.
     const Split *best = nullptr;
     int bestPenalty = 0;
     for (const auto &kv : distinct) {
@@ -475,16 +486,19 @@ Derivation derive(const Chart &chart, const QString &character, const QString &s
         }
         // chart forms before split-only shapes (components.tsv has no code point)
         const auto key = [&chart](int p, const Split &s) {
-            int shapes = 0;
+            int shapes = 0, span = 0;
             for (const Part &part : s.parts) {
                 const Radical *r = chart.find(part.form);
-                shapes += r && r->codepoint == 0 ? 1 : 0;
+                shapes += r && r->splitOnly ? 1 : 0;
+                span += part.strokes.last() - part.strokes.first() + 1 - int(part.strokes.size());
             }
-            return std::tuple(p, s.parts.size(), shapes, sizesOf(s));
+            // larger radicals first: compare the negated sizes the same way as the rest
+            QList<int> negSizes;
+            for (int z : sizesOf(s))
+                negSizes.append(-z);
+            return std::tuple(p, span, qsizetype(s.parts.size()), shapes, negSizes);
         };
-        const auto [bp, bn, bc, bs] = key(bestPenalty, *best);
-        const auto [cp, cn, cc, cs] = key(pen, kv.second);
-        if (cp < bp || (cp == bp && (cn < bn || (cn == bn && (cc < bc || (cc == bc && cs > bs)))))) {
+        if (key(pen, kv.second) < key(bestPenalty, *best)) {
             best = &kv.second;
             bestPenalty = pen;
         }
@@ -618,7 +632,8 @@ bool loadComponents(Chart *chart, const QString &path, QString *error)
             continue;
         const QStringList c = lines[n].split(u'\t');
         Radical r;
-        bool ok = c.size() >= 4 && c[0].size() == 1 && c[0][0] >= u'a' && c[0][0] <= u'y';
+        r.splitOnly = true;
+        bool ok = c.size() >= 7 && c[0].size() == 1 && c[0][0] >= u'a' && c[0][0] <= u'y';
         if (ok) {
             r.key = char(c[0][0].unicode());
             r.form = c[1];
@@ -627,12 +642,23 @@ bool loadComponents(Chart *chart, const QString &path, QString *error)
             for (QChar ch : r.strokes)
                 ok = ok && radicals::strokeLetter(ch);
             ok = ok && !r.strokes.isEmpty() && r.wrap >= 0 && r.wrap < r.strokes.size() && !chart->find(r.form);
+            ok = ok && (c[4] == u"end" || c[4] == u"any" || c[4] == u"-");
+            r.closeAtEnd = c[4] == u"end";
+            ok = ok && (c[5] == u"-" || (c[5].size() == 1 && radicals::strokeLetter(c[5][0])));
+            if (c[5] != u"-")
+                r.lastStroke = c[5][0];
+            ok = ok && (c[6] == u"0" || c[6] == u"1" || c[6].startsWith(u"1:"));
+            r.onlyLast = c[6] != u"0";
+            if (c[6].startsWith(u"1:"))
+                r.after = c[6].mid(2).split(u',');
         }
         if (!ok) {
-            *error = QStringLiteral("%1 line %2: expected key<TAB>new form<TAB>strokes<TAB>wrap").arg(path).arg(n + 1);
+            *error = QStringLiteral("%1 line %2: expected key, new form, strokes, wrap, close, last, only_last")
+                         .arg(path)
+                         .arg(n + 1);
             return false;
         }
-        r.notes = c.value(4);
+        r.notes = c.value(7);
         chart->radicals.push_back(r);
     }
     return true;

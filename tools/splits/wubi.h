@@ -30,8 +30,8 @@ QString identificationRow(QChar strokeType);
 
 // The stroke type the identification code reads as the last stroke of a split of two or three
 // parts: the last stroke of the last part, except 辶/廴 (the part before them counts),
-// 力 刀 九 匕 (折) and 戈 戋 (撇).
-QChar lastStrokeType(const QString &strokes, const Split &split);
+// 力 刀 九 匕 方 乃 (折), 戈 戋 (撇) and split-only shapes that name their own last stroke.
+QChar lastStrokeType(const radicals::Chart &chart, const QString &strokes, const Split &split);
 
 // The code of a radical character (key name or radical character) under the rules, or an
 // empty string when the form is only a component. For a single-stroke radical: key key l l.
@@ -79,7 +79,10 @@ bool parseSplit(const radicals::Chart &chart, const QString &text, Split *split,
 QHash<QString, QString> loadJidianCodes(const QString &path); // longest code per character
 QHash<QString, QString> loadStrokeTypes(const QString &path); // last (mainland) row per character
 
-// Adds the split-only shapes of components.tsv (key, form, strokes, wrap) to the chart.
+// Adds the split-only shapes of components.tsv to the chart: key, form, strokes, wrap (frames),
+// close ("end": a frame's closing strokes end the character; "any"; "-"), last (the stroke type
+// the identification code reads as the shape's last, "-" for its own), only_last (1: the shape
+// stands only as the last part; "1:A,B" only right after A or B).
 bool loadComponents(radicals::Chart *chart, const QString &path, QString *error);
 
 struct Override {
