@@ -142,6 +142,16 @@ QString checkSplit(const Chart &chart, const QString &strokes, const QString &co
     for (int i = 0; i < strokes.size(); ++i)
         if (seen[i] != 1)
             return QStringLiteral("stroke %1 taken %2 times").arg(i + 1).arg(seen[i]);
+    // Chart forms the rules do not take as one part of a larger character: 犭 is typed as ⺈ and
+    // 丿 (its own code is qte); 五 stands in other characters only as the top of 吾 (五 口).
+    if (split.parts.size() > 1) {
+        for (int k = 0; k < split.parts.size(); ++k) {
+            if (split.parts[k].form == u"犭")
+                return u"犭 is typed as ⺈ and 丿"_qs;
+            if (split.parts[k].form == u"五" && (k + 1 == split.parts.size() || split.parts[k + 1].form != u"口"))
+                return u"五 stands only in 吾 (五 口)"_qs;
+        }
+    }
     for (int k = 0; k < split.parts.size(); ++k) {
         const Radical *r = chart.find(split.parts[k].form);
         if (!r || !r->onlyLast)
@@ -229,7 +239,7 @@ struct Searcher {
                             ok[j] = 1;
                 } else if (ok[e]) {
                     for (const Radical *r : it->second)
-                        if (!r->onlyLast)
+                        if (!r->onlyLast && r->form != u"犭" && r->form != u"五")
                             ok[j] = 1;
                 }
             }
@@ -249,7 +259,7 @@ struct Searcher {
                             pick = r;
                 } else if (ok[e]) {
                     for (const Radical *r : it->second)
-                        if (!pick && !r->onlyLast)
+                        if (!pick && !r->onlyLast && r->form != u"犭" && r->form != u"五")
                             pick = r;
                 }
                 if (!pick)
