@@ -2,8 +2,9 @@
 //
 //   splits derive [REPORT.tsv]         derivation report (number, character, code, origin, split)
 //   splits render GIFDIR QRC           writes GIFDIR/<n>.gif for every picture and the qrc
-//   splits sheet OUT.png [SEED [COUNT [FIRST]]] contact sheet of 100 (or COUNT) random pictures for
-//                                       review; FIRST skips that many of the same random order
+//   splits sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]] contact sheet of 100 (or COUNT) random
+//                                       pictures for review; FIRST skips that many of the same random
+//                                       order; ORIGIN keeps only derived, derived-ranked, override or fallback
 #include "pictures.h"
 
 #include <QGuiApplication>
@@ -65,10 +66,15 @@ int derive(const wubi::Sources &s, const QString &reportPath)
     return 0;
 }
 
-int sheet(const wubi::Sources &s, const QString &out, quint32 seed, int count, int first)
+int sheet(const wubi::Sources &s, const QString &out, quint32 seed, int count, int first, const QString &origin)
 {
     QRandomGenerator rng(seed);
-    std::vector<wubi::PictureEntry> pick = s.list;
+    std::vector<wubi::PictureEntry> pick;
+    for (const auto &e : s.list) {
+        QString error;
+        if (origin.isEmpty() || QString::fromLatin1(originName(wubi::makePicture(s, e, &error).origin)) == origin)
+            pick.push_back(e);
+    }
     for (size_t i = pick.size() - 1; i > 0; --i)
         std::swap(pick[i], pick[rng.bounded(quint32(i + 1))]);
     pick.erase(pick.begin(), pick.begin() + std::min<size_t>(size_t(first), pick.size()));
@@ -127,8 +133,8 @@ int main(int argc, char **argv)
     if (cmd == u"sheet" && args.size() >= 3) {
         const quint32 seed = args.size() >= 4 ? args[3].toUInt() : QRandomGenerator::global()->generate() % 100000;
         return sheet(s, args[2], seed, args.size() >= 5 ? std::max(1, args[4].toInt()) : 100,
-                     args.size() >= 6 ? std::max(0, args[5].toInt()) : 0);
+                     args.size() >= 6 ? std::max(0, args[5].toInt()) : 0, args.value(6));
     }
-    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT [FIRST]]]\n");
+    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]]\n");
     return 2;
 }

@@ -143,13 +143,14 @@ QString checkSplit(const Chart &chart, const QString &strokes, const QString &co
         if (seen[i] != 1)
             return QStringLiteral("stroke %1 taken %2 times").arg(i + 1).arg(seen[i]);
     // Chart forms the rules do not take as one part of a larger character: 犭 is typed as ⺈ and
-    // 丿 (its own code is qte); 五 stands in other characters only as the top of 吾 (五 口).
+    // 丿 (its own code is qte); 五 stands in other characters only as the top of 吾 (五 口) or
+    // as the last part (伍).
     if (split.parts.size() > 1) {
         for (int k = 0; k < split.parts.size(); ++k) {
             if (split.parts[k].form == u"犭")
                 return u"犭 is typed as ⺈ and 丿"_qs;
-            if (split.parts[k].form == u"五" && (k + 1 == split.parts.size() || split.parts[k + 1].form != u"口"))
-                return u"五 stands only in 吾 (五 口)"_qs;
+            if (split.parts[k].form == u"五" && k + 1 < split.parts.size() && split.parts[k + 1].form != u"口")
+                return u"五 stands only in 吾 (五 口) or last"_qs;
         }
     }
     for (int k = 0; k < split.parts.size(); ++k) {
