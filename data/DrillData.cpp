@@ -22,6 +22,25 @@ std::int32_t CountForCommon(qint64 d) { return std::int32_t(d / CommonRecordSize
 std::int32_t CountForRadicals(qint64 d) { return std::int32_t(d / RadicalRecordSize) - 1; }
 std::int32_t CountForPinyin(qint64 d) { return std::int32_t(d / PinyinRecordSize); }
 
+TDrillText PlainText(const QByteArray &fileBytes)
+{
+    TDrillText text;
+    text.bytes = fileBytes;
+    text.present = true;
+    return text;
+}
+
+TDrillText DecipheredText(QByteArrayView fileBytes)
+{
+    const auto plain = DecipherDataFile(
+        std::span(reinterpret_cast<const std::uint8_t *>(fileBytes.data()), size_t(fileBytes.size())),
+        DataKey());
+    TDrillText text;
+    text.bytes = QByteArray(reinterpret_cast<const char *>(plain.data()), qsizetype(plain.size()));
+    text.present = true;
+    return text;
+}
+
 namespace {
 
 const char *const PlainFailText = "打开字库失败！";
@@ -41,8 +60,7 @@ bool loadPlain(const QString &path, TDrillText &text, qint64 &size)
             std::memset(buffer.data() + got, 0, size_t(size - got));
     }
     file.close();
-    text.bytes = buffer;
-    text.present = true;
+    text = PlainText(buffer);
     return true;
 }
 
@@ -56,12 +74,8 @@ qint64 loadEnciphered(const QString &path, TDrillText &text)
     }
     const QByteArray contents = file.readAll();
     file.close();
-    const auto plain = DecipherDataFile(
-        std::span(reinterpret_cast<const std::uint8_t *>(contents.constData()), size_t(contents.size())),
-        DataKey());
-    text.bytes = QByteArray(reinterpret_cast<const char *>(plain.data()), qsizetype(plain.size()));
-    text.present = true;
-    return qint64(plain.size());
+    text = DecipheredText(contents);
+    return text.bytes.size();
 }
 
 } // namespace

@@ -44,6 +44,11 @@ enum class TLoadResult {
 // full path and the system's reason. Files are opened read-only.
 TLoadResult LoadDrillData(const QString &folder, platform::MessageBoxes &boxes, TDrillData &data);
 
+// The text of a plain file's bytes, and of an enciphered file's bytes
+// deciphered under the data key (8 * ceil(N / 8) bytes).
+TDrillText PlainText(const QByteArray &fileBytes);
+TDrillText DecipheredText(QByteArrayView fileBytes);
+
 // Frees the five texts (their counts stay as they are).
 void ReleaseDrillData(TDrillData &data);
 
