@@ -1,0 +1,372 @@
+// Keystrokes and F-key hints on the real main window, with the real data
+// files and the real embedded split pictures, against a bare QLineEdit
+// keystroke and a bare GIF decode.
+//
+// Every measured keystroke goes through the window as a user's would
+// (QTest::keyClick on the window: press and release, routed to the focused
+// widget), and the events are then processed until the repaint it caused has
+// been done. Only that is timed; putting the box into the state before the
+// key (and painting that state) is not.
+#include "BenchReport.h"
+#include "Harness.h"
+
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QLineEdit>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char *const DataFiles[] = {"wb1.dat", "wb2.dat", "wb.dat", "wbzg.dat", "py.dat"};
+
+// Counts paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// All posted events, including the repaint the key asked for.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+void activate(QWidget *w)
+{
+    if (QApplication::activeWindow() == w)
+        return;
+    w->raise();
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowActive(w))
+        std::fprintf(stderr, "window did not become active\n");
+    settle();
+}
+
+// The main window on fakes, in a program folder holding the real data files.
+struct Program {
+    Harness h;
+    TForm1 *form = nullptr;
+    int mode = dmNone;
+    std::mt19937 draws{12345};
+
+    Program()
+    {
+        for (const char *name : DataFiles) {
+            QFile f(QStringLiteral(TAZURO_ASSETS) + QString::fromLatin1(name));
+            if (!f.open(QIODevice::ReadOnly))
+                qFatal("cannot read %s", name);
+            h.writePlain(name, f.readAll()); // real bytes, as shipped
+        }
+        form = h.show();
+        if (h.boxes.errors() || form->TerminateRequested)
+            qFatal("the window did not start on the real data");
+        topUpDraws();
+    }
+    // Random draws for the slots: many values, reproducible from run to run.
+    void topUpDraws()
+    {
+        while (h.random.next.size() < 4096)
+            h.random.next.push_back(int(draws() & 0x7fffffff));
+    }
+    // A code drill running for five hours, the input box focused.
+    void start(int drill)
+    {
+        activate(form);
+        if (mode == drill)
+            return;
+        if (form->Button2->isEnabled())
+            h.click("Button2");
+        h.choose(drill, 7);
+        h.click("Button1");
+        mode = drill;
+        settle();
+        if (QApplication::focusWidget() != form->Edit1)
+            qFatal("input box has no focus");
+    }
+    // The full code of slot 1, in lower case.
+    QByteArray slot1Code() const
+    {
+        const TSlotArrays &s = form->Slots;
+        QByteArray code;
+        switch (mode) {
+        case dmPinyin: code = s.PinyinSlots[0].Code; break;
+        case dmRadicals: code = s.RadicalSlots[0].Code; break;
+        case dmShortCode1: code = s.ShortCode1Slots[0].Code; break;
+        case dmShortCode2: code = s.ShortCode2Slots[0].Code; break;
+        case dmCommon: code = s.CommonSlots[0].Codes[0]; break;
+        }
+        return LowerAscii(TrimBytes(code));
+    }
+    void setBox(const QByteArray &text)
+    {
+        form->Edit1->setText(QString::fromLatin1(text));
+        form->Edit1->end(false);
+        settle();
+    }
+};
+
+Program *program = nullptr;
+
+// The bare baseline: a window of the same size with one QLineEdit where the
+// input box is, in the same face and size.
+struct Bare {
+    QWidget window;
+    QLineEdit *edit;
+    Bare()
+    {
+        window.setFixedSize(961, 520);
+        window.setWindowTitle(QStringLiteral("Bare"));
+        edit = new QLineEdit(&window);
+        edit->setGeometry(411, 463, 121, 43);
+        QFont font(QStringLiteral("AR PL UMing CN"));
+        font.setPixelSize(35);
+        font.setBold(true);
+        edit->setFont(font);
+        window.show();
+        activate(&window);
+        edit->setFocus();
+        settle();
+    }
+};
+
+Bare *bare = nullptr;
+
+template <typename Prepare, typename Key>
+void timeKeys(benchmark::State &state, QWidget *window, Prepare prepare, Key key)
+{
+    QWindow *handle = window->windowHandle();
+    for (auto _ : state) {
+        prepare();
+        const auto t0 = Clock::now();
+        key(handle);
+        settle();
+        const auto t1 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+
+// (b) A letter typed into the bare QLineEdit (cleared after three letters).
+void BM_BareLineEditKey(benchmark::State &state)
+{
+    activate(&bare->window);
+    bare->edit->setFocus();
+    bare->edit->clear();
+    settle();
+    timeKeys(
+        state, &bare->window,
+        [] {
+            if (bare->edit->text().size() >= 3) {
+                bare->edit->clear();
+                settle();
+            }
+        },
+        [](QWindow *w) { QTest::keyClick(w, 'a'); });
+}
+BENCHMARK(BM_BareLineEditKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+const char *drillName(int drill)
+{
+    switch (drill) {
+    case dmPinyin: return "pinyin";
+    case dmRadicals: return "radicals";
+    case dmShortCode1: return "short1";
+    case dmShortCode2: return "short2";
+    case dmCommon: return "common";
+    default: return "?";
+    }
+}
+
+// (a) The keystroke that judges a code: a miss (code ZZ.. is in no drill) or
+// a hit on slot 1 (a new record drawn and its 200-px label redrawn). The box
+// holds the code without its last key, then that key is typed: the space for
+// pinyin and the short codes (and for common codes shorter than four), the
+// fourth letter of a four-letter common code, the one letter of a radical.
+void BM_DrillKey(benchmark::State &state, int drill, bool hit)
+{
+    Program &p = *program;
+    p.start(drill);
+    char key = ' ';
+    int missedHits = 0;
+    timeKeys(
+        state, p.form,
+        [&] {
+            p.topUpDraws();
+            QByteArray box = hit ? p.slot1Code() : QByteArray("zzz");
+            if (drill == dmRadicals) {
+                key = hit ? box.at(0) : 'z';
+                box = "";
+            } else if (drill == dmCommon && box.size() == 4) {
+                key = box.at(3);
+                box.chop(1);
+            } else {
+                key = ' ';
+                if (!hit && drill != dmCommon)
+                    box = "zz";
+            }
+            p.setBox(box);
+            p.form->CodeHits = 0;
+        },
+        [&](QWindow *w) { QTest::keyClick(w, key); });
+    missedHits = 0;
+    if (state.iterations() > 0 && (p.form->CodeHits != (hit ? 1 : 0)))
+        ++missedHits;
+    if (missedHits)
+        state.SkipWithError(hit ? "the code did not hit" : "the code hit");
+    if (p.h.boxes.errors())
+        state.SkipWithError("an error was reported");
+}
+
+// A letter typed into the empty box, which judges nothing.
+void BM_DrillLetter(benchmark::State &state, int drill)
+{
+    Program &p = *program;
+    p.start(drill);
+    timeKeys(
+        state, p.form, [&] { p.setBox(""); }, [](QWindow *w) { QTest::keyClick(w, 'a'); });
+    if (p.form->Edit1->text() != QStringLiteral("a"))
+        state.SkipWithError("the letter did not reach the box");
+}
+
+// (c) F1..F4 in turn: the hint line and the split picture of items 1..4.
+void BM_Hint(benchmark::State &state, int drill)
+{
+    Program &p = *program;
+    p.start(drill);
+    p.setBox("");
+    int n = 0;
+    timeKeys(
+        state, p.form, [] {},
+        [&](QWindow *w) { QTest::keyClick(w, Qt::Key(Qt::Key_F1 + (n++ & 3))); });
+    if (!p.form->Image1->hasPicture())
+        state.SkipWithError("no picture shown");
+    if (p.h.boxes.errors())
+        state.SkipWithError("an error was reported");
+}
+
+// (d) One bare decode of one embedded 220x56 GIF, in turn the pictures of
+// the four common-character slots (as the hint shows them).
+void BM_BareGifDecode(benchmark::State &state)
+{
+    Program &p = *program;
+    p.start(dmCommon);
+    QStringList paths;
+    for (const auto &slot : p.form->Slots.CommonSlots)
+        paths << QStringLiteral(":/GIF/MYWBGIF%1").arg(slot.PictureNo);
+    int n = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        QImageReader reader(paths[n++ & 3], "gif");
+        const QImage image = reader.read();
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(image.constBits());
+        if (image.size() != QSize(220, 56)) {
+            state.SkipWithError("not a 220x56 picture");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+BENCHMARK(BM_BareGifDecode)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void registerDrills()
+{
+    for (int drill : {int(dmPinyin), int(dmRadicals), int(dmShortCode1), int(dmShortCode2), int(dmCommon)}) {
+        for (bool hit : {false, true})
+            benchmark::RegisterBenchmark((std::string("BM_DrillKey/") + drillName(drill) + (hit ? "/hit" : "/miss")).c_str(),
+                                         BM_DrillKey, drill, hit)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        if (drill != dmRadicals)
+            benchmark::RegisterBenchmark((std::string("BM_DrillLetter/") + drillName(drill)).c_str(), BM_DrillLetter,
+                                         drill)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+    }
+    for (int drill : {int(dmShortCode2), int(dmCommon)})
+        benchmark::RegisterBenchmark((std::string("BM_Hint/") + drillName(drill)).c_str(), BM_Hint, drill)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+}
+
+// Checks, before timing, that a keystroke and a settle() really repaint.
+void verifyRepaint()
+{
+    PaintCounter counter;
+    bare->edit->installEventFilter(&counter);
+    activate(&bare->window);
+    bare->edit->setFocus();
+    settle();
+    QTest::keyClick(bare->window.windowHandle(), 'a');
+    settle();
+    bare->edit->removeEventFilter(&counter);
+    std::printf("repaint check: bare line edit painted %d time(s) after one key\n", counter.paints);
+
+    Program &p = *program;
+    p.start(dmCommon);
+    p.topUpDraws();
+    QByteArray code = p.slot1Code();
+    for (int i = 1; i <= 4; ++i)
+        p.form->itemLabel(i)->installEventFilter(&counter);
+    counter.paints = 0;
+    for (char c : code.size() == 4 ? code : code + ' ')
+        QTest::keyClick(p.form->windowHandle(), c);
+    settle();
+    for (int i = 1; i <= 4; ++i)
+        p.form->itemLabel(i)->removeEventFilter(&counter);
+    std::printf("repaint check: item labels painted %d time(s) after a hit (hits %d)\n", counter.paints,
+                p.form->CodeHits);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The first decode in a process loads the GIF plugin: not a keystroke's cost.
+    QImageReader(QStringLiteral(":/GIF/MYWBGIF1"), "gif").read();
+
+    Bare bareWindow;
+    bare = &bareWindow;
+    Program prog;
+    program = &prog;
+    verifyRepaint();
+
+    registerDrills();
+    std::vector<char *> args = bench::WithDefaults(argc, argv);
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::vector<bench::Ratio> ratios;
+    for (int drill : {int(dmPinyin), int(dmRadicals), int(dmShortCode1), int(dmShortCode2), int(dmCommon)})
+        for (const char *kind : {"miss", "hit"})
+            ratios.push_back({std::string(drillName(drill)) + " " + kind + " / bare key",
+                              std::string("BM_DrillKey/") + drillName(drill) + "/" + kind + "/manual_time",
+                              "BM_BareLineEditKey/manual_time", 1.5});
+    for (int drill : {int(dmPinyin), int(dmShortCode1), int(dmShortCode2), int(dmCommon)})
+        ratios.push_back({std::string(drillName(drill)) + " letter / bare key",
+                          std::string("BM_DrillLetter/") + drillName(drill) + "/manual_time",
+                          "BM_BareLineEditKey/manual_time", 1.5});
+    for (int drill : {int(dmShortCode2), int(dmCommon)})
+        ratios.push_back({std::string(drillName(drill)) + " hint / bare decode",
+                          std::string("BM_Hint/") + drillName(drill) + "/manual_time",
+                          "BM_BareGifDecode/manual_time", 2.0});
+    bench::PrintRatios(reporter, ratios);
+    return 0;
+}

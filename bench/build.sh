@@ -1,0 +1,12 @@
+#!/bin/sh
+# Configures and builds the benchmarks, and the program beside them, in
+# build-bench/ (RelWithDebInfo, the program's default), without the tests and
+# tools and without changing anything outside bench/.
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BENCH_BUILD:-$root/build-bench}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_PROJECT_Tazuro_INCLUDE="$here/Hook.cmake" \
+  -DTAZURO_BUILD_TESTS=OFF -DTAZURO_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$build" -j"${JOBS:-2}" --target bench_keys bench_load floor tazuro
