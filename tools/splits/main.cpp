@@ -1,6 +1,7 @@
 // splits: derives the Wubi split of every drill character and draws the split pictures.
 //
-//   splits derive [REPORT.tsv]         derivation report (number, character, code, origin, split)
+//   splits derive [REPORT.tsv]         derivation report (number, character, code, origin, strokes,
+//                                       split or reason, outline disagreement)
 //   splits render GIFDIR QRC           writes GIFDIR/<n>.gif for every picture and the qrc
 //   splits sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]] contact sheet of 100 (or COUNT) random
 //                                       pictures for review; FIRST skips that many of the same random
@@ -48,11 +49,12 @@ int derive(const wubi::Sources &s, const QString &reportPath)
         case wubi::Origin::Preferred: ++c.preferred; break;
         case wubi::Origin::Fallback: ++c.fallback; break;
         }
-        report += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+        report += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
                       .arg(e.number)
                       .arg(e.character, e.code, QString::fromLatin1(originName(p.origin)),
                            s.strokes.value(e.character),
-                           p.origin == wubi::Origin::Fallback ? p.why : wubi::formatSplit(s.chart, p.split))
+                           p.origin == wubi::Origin::Fallback ? p.why : wubi::formatSplit(s.chart, p.split),
+                           p.penalty ? u"outline disagrees"_qs : QString())
                       .toUtf8();
     }
     if (!reportPath.isEmpty()) {

@@ -59,6 +59,7 @@ Picture makePicture(const Sources &s, const PictureEntry &e, QString *error)
         } else {
             pic.origin = d.outcome == Outcome::Unique ? Origin::Unique : Origin::Preferred;
             pic.split = d.split;
+            pic.penalty = d.penalty;
         }
     }
     if (pic.origin == Origin::Fallback) {

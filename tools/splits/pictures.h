@@ -28,6 +28,7 @@ struct Picture {
     Origin origin = Origin::Fallback;
     Split split;
     QString why; // for a fallback: the reason
+    int penalty = 0; // for a derived split: disagreements with the outline data
     QImage image;
 };
 
