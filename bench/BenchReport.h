@@ -16,15 +16,20 @@ namespace bench {
 // benchmark remembered by name.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> median;
+    std::map<std::string, double> median;    // real (wall) time, seconds
+    std::map<std::string, double> medianCpu; // counter cpu_us when present, seconds
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median[r.run_name.str()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-                median[r.run_name.str()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const bool take = (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                || (r.run_type == Run::RT_Iteration && r.repetitions <= 1);
+            if (!take || r.error_occurred)
+                continue;
+            median[r.run_name.str()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const auto c = r.counters.find("cpu_us");
+            if (c != r.counters.end())
+                medianCpu[r.run_name.str()] = c->second.value * 1e-6;
         }
     }
 };
@@ -53,21 +58,34 @@ struct Ratio {
     double goal;
 };
 
-// Prints "name: measured / baseline = ratio (goal <= g) PASS|MISS" for each
-// pair both of whose medians were measured; returns the number missed.
+// Prints, for each pair both of whose medians were measured, the medians and
+// their ratio, and whether the goal is met; returns the number missed. With
+// CPU times (the counter cpu_us) the goal is judged on them, as the machine's
+// load inflates wall times; the wall-time ratio is printed beside.
 inline int PrintRatios(const MedianReporter &rep, const std::vector<Ratio> &ratios)
 {
     int missed = 0;
-    std::printf("\n%-28s %12s %12s %7s %6s\n", "ratio", "measured", "baseline", "ratio", "goal");
+    std::printf("\n%-30s %10s %10s %6s | %10s %10s %6s | %5s\n", "ratio (medians)", "cpu", "base cpu", "ratio",
+                "wall", "base wall", "ratio", "goal");
     for (const Ratio &r : ratios) {
         const auto m = rep.median.find(r.measured), b = rep.median.find(r.baseline);
-        if (m == rep.median.end() || b == rep.median.end())
+        if (m == rep.median.end() || b == rep.median.end()) {
+            std::printf("%-30s not measured\n", r.name.c_str());
             continue;
-        const double ratio = m->second / b->second;
-        const bool ok = ratio <= r.goal;
+        }
+        const double wallRatio = m->second / b->second;
+        const auto mc = rep.medianCpu.find(r.measured), bc = rep.medianCpu.find(r.baseline);
+        const bool haveCpu = mc != rep.medianCpu.end() && bc != rep.medianCpu.end();
+        const double cpuRatio = haveCpu ? mc->second / bc->second : 0;
+        const bool ok = (haveCpu ? cpuRatio : wallRatio) <= r.goal;
         missed += !ok;
-        std::printf("%-28s %9.1f us %9.1f us %7.2f <=%.1f %s\n", r.name.c_str(), m->second * 1e6,
-                    b->second * 1e6, ratio, r.goal, ok ? "PASS" : "MISS");
+        if (haveCpu)
+            std::printf("%-30s %7.1f us %7.1f us %6.2f |", r.name.c_str(), mc->second * 1e6, bc->second * 1e6,
+                        cpuRatio);
+        else
+            std::printf("%-30s %10s %10s %6s |", r.name.c_str(), "-", "-", "-");
+        std::printf(" %7.1f us %7.1f us %6.2f | <=%.1f %s\n", m->second * 1e6, b->second * 1e6, wallRatio, r.goal,
+                    ok ? "PASS" : "MISS");
     }
     std::fflush(stdout);
     return missed;

@@ -16,11 +16,53 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double threadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Times one measured stretch: wall time for the benchmark's manual time and
+// this thread's CPU time in the counter cpu_us (on a busy machine the wall
+// time also holds the time other processes ran). Under
+// valgrind --tool=callgrind --collect-atstart=no only these stretches are
+// profiled.
+class Stretch {
+public:
+    explicit Stretch(benchmark::State &state) : m_state(state) {}
+    ~Stretch() { m_state.counters["cpu_us"] = benchmark::Counter(m_cpu * 1e6, benchmark::Counter::kAvgIterations); }
+    template <typename F>
+    void time(F f)
+    {
+        CALLGRIND_TOGGLE_COLLECT;
+        const double c0 = threadCpuSeconds();
+        const auto t0 = Clock::now();
+        f();
+        const auto t1 = Clock::now();
+        const double c1 = threadCpuSeconds();
+        CALLGRIND_TOGGLE_COLLECT;
+        m_cpu += c1 - c0;
+        m_state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+
+private:
+    benchmark::State &m_state;
+    double m_cpu = 0;
+};
 
 const char *const DataFiles[] = {"wb1.dat", "wb2.dat", "wb.dat", "wbzg.dat", "py.dat"};
 
@@ -53,12 +95,24 @@ void activate(QWidget *w)
     settle();
 }
 
+// Evenly spread draws from a fixed seed, so runs are alike.
+class SeededRandom : public platform::Random {
+public:
+    std::mt19937 generator{12345};
+    int draw(int n) override
+    {
+        if (n <= 0)
+            return 0;
+        return int(generator() % unsigned(n));
+    }
+};
+
 // The main window on fakes, in a program folder holding the real data files.
 struct Program {
     Harness h;
+    SeededRandom random;
     TForm1 *form = nullptr;
     int mode = dmNone;
-    std::mt19937 draws{12345};
 
     Program()
     {
@@ -68,16 +122,14 @@ struct Program {
                 qFatal("cannot read %s", name);
             h.writePlain(name, f.readAll()); // real bytes, as shipped
         }
-        form = h.show();
+        // As Harness::show(), with evenly spread random draws.
+        TServices services{&h.media, &h.wave, &h.boxes, &h.shell, &random, h.folder()};
+        h.form = std::make_unique<TForm1>(services);
+        form = h.form.get();
+        form->show();
+        activate(form);
         if (h.boxes.errors() || form->TerminateRequested)
             qFatal("the window did not start on the real data");
-        topUpDraws();
-    }
-    // Random draws for the slots: many values, reproducible from run to run.
-    void topUpDraws()
-    {
-        while (h.random.next.size() < 4096)
-            h.random.next.push_back(int(draws() & 0x7fffffff));
     }
     // A code drill running for five hours, the input box focused.
     void start(int drill)
@@ -146,30 +198,27 @@ template <typename Prepare, typename Key>
 void timeKeys(benchmark::State &state, QWidget *window, Prepare prepare, Key key)
 {
     QWindow *handle = window->windowHandle();
+    Stretch stretch(state);
     for (auto _ : state) {
         prepare();
-        const auto t0 = Clock::now();
-        key(handle);
-        settle();
-        const auto t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        stretch.time([&] {
+            key(handle);
+            settle();
+        });
     }
 }
 
-// (b) A letter typed into the bare QLineEdit (cleared after three letters).
+// (b) A letter typed into the empty bare QLineEdit.
 void BM_BareLineEditKey(benchmark::State &state)
 {
     activate(&bare->window);
     bare->edit->setFocus();
-    bare->edit->clear();
     settle();
     timeKeys(
         state, &bare->window,
         [] {
-            if (bare->edit->text().size() >= 3) {
-                bare->edit->clear();
-                settle();
-            }
+            bare->edit->clear();
+            settle();
         },
         [](QWindow *w) { QTest::keyClick(w, 'a'); });
 }
@@ -201,7 +250,6 @@ void BM_DrillKey(benchmark::State &state, int drill, bool hit)
     timeKeys(
         state, p.form,
         [&] {
-            p.topUpDraws();
             QByteArray box = hit ? p.slot1Code() : QByteArray("zzz");
             if (drill == dmRadicals) {
                 key = hit ? box.at(0) : 'z';
@@ -264,17 +312,18 @@ void BM_BareGifDecode(benchmark::State &state)
     for (const auto &slot : p.form->Slots.CommonSlots)
         paths << QStringLiteral(":/GIF/MYWBGIF%1").arg(slot.PictureNo);
     int n = 0;
+    Stretch stretch(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        QImageReader reader(paths[n++ & 3], "gif");
-        const QImage image = reader.read();
-        const auto t1 = Clock::now();
+        QImage image;
+        stretch.time([&] {
+            QImageReader reader(paths[n++ & 3], "gif");
+            image = reader.read();
+        });
         benchmark::DoNotOptimize(image.constBits());
         if (image.size() != QSize(220, 56)) {
             state.SkipWithError("not a 220x56 picture");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
 }
 BENCHMARK(BM_BareGifDecode)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -314,8 +363,12 @@ void verifyRepaint()
 
     Program &p = *program;
     p.start(dmCommon);
-    p.topUpDraws();
     QByteArray code = p.slot1Code();
+    std::printf("common drill: slot 1 code '%s', pictures", code.constData());
+    for (const auto &slot : p.form->Slots.CommonSlots)
+        std::printf(" %d%s", slot.PictureNo,
+                    QFile::exists(QStringLiteral(":/GIF/MYWBGIF%1").arg(slot.PictureNo)) ? "" : " (missing)");
+    std::printf("\n");
     for (int i = 1; i <= 4; ++i)
         p.form->itemLabel(i)->installEventFilter(&counter);
     counter.paints = 0;
