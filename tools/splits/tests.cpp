@@ -4,6 +4,8 @@
 //   splits_tests pictures    every committed GIF decodes at 220x56, one frame, no transparency,
 //                            and the numbers are exactly those of pictures.tsv and the qrc
 //   splits_tests regenerate  the committed GIFs and qrc are byte for byte what the tool makes
+// When a source is missing (rime-data-stroke, hanzi-writer-data) a test says so and is skipped
+// (exit 77); the pictures test then still checks the committed files against the picture list.
 #include "pictures.h"
 
 #include <QDir>
@@ -221,13 +223,19 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const QString mode = app.arguments().value(1);
     wubi::Sources s;
     QString error;
     if (!wubi::loadSources(&s, &error)) {
-        std::fprintf(stderr, "sources: %s\n", qPrintable(error));
-        return 1;
+        // Without the stroke list or the outlines the committed pictures can still be checked
+        // against the picture list; everything else needs the sources.
+        if (mode == u"pictures" && wubi::loadPictureList(wubi::sourceDir() + u"/tools/datatool/pictures.tsv"_qs, &s.list, &error)) {
+            std::printf("sources incomplete (%s): checking the committed pictures only\n", qPrintable(error));
+            return pictures(s);
+        }
+        std::printf("skipped: %s\n", qPrintable(error));
+        return 77;
     }
-    const QString mode = app.arguments().value(1);
     if (mode == u"rules")
         return rules(s);
     if (mode == u"overrides")
