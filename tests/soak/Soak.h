@@ -1,0 +1,19 @@
+// The UI soak, the leak session and the in-process fault matrix.
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace soak {
+// Runs `events` random events from `seed`; 0 when every invariant held.
+int RunSoak(qint64 events, std::uint32_t seed, bool verbose);
+// A full session on the real sound services; 0 when it went as it should.
+int RunSession();
+// Every data file, sound and document missing, empty, cut to half or
+// replaced by garbage (quick: missing and garbage only), each with a short
+// session; 0 when each behaved as it should.
+int RunFaultMatrix(bool realAudio, const QString &only, bool quick);
+// Writes `src` with a fault into `dst` ("missing" removes dst).
+bool WriteFault(const QString &fault, const QString &src, const QString &dst, std::uint32_t seed);
+} // namespace soak
