@@ -29,3 +29,16 @@ target_link_libraries(floor PRIVATE Qt6::Widgets)
 
 set_target_properties(bench_keys bench_load floor PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
+
+# The start-up watcher (X DAMAGE through xcb; Debian libxcb-damage0-dev).
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(BENCH_XCB_DAMAGE QUIET IMPORTED_TARGET xcb xcb-damage)
+endif()
+if(BENCH_XCB_DAMAGE_FOUND)
+  add_executable(firstframe ${BENCH_DIR}/firstframe.cpp)
+  target_link_libraries(firstframe PRIVATE PkgConfig::BENCH_XCB_DAMAGE)
+  set_target_properties(firstframe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+else()
+  message(STATUS "xcb-damage not found: bench/startup.sh will poll with xdotool instead of firstframe")
+endif()

@@ -1,0 +1,163 @@
+// Starts a program under X and reports when its window first shows a painted
+// frame, and its resident memory after it has stood idle.
+//
+//   firstframe <window title> <idle seconds> <program> [args...]
+//
+// Prints one line:
+//   start_us=<realtime at fork> map_ms=<..> paint_ms=<..> rss_kb=<..> pss_kb=<..>
+// map_ms: the titled window became mapped; paint_ms: the first drawing into it
+// (the X DAMAGE extension reports the client's first put-image on the window;
+// Qt creates its windows without a background, so the server draws nothing
+// there itself). Both are measured from just before fork(). rss_kb/pss_kb are
+// read from /proc after the idle time. The program is then ended.
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+double nowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+long long realtimeUs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
+std::string windowTitle(xcb_connection_t *c, xcb_window_t w)
+{
+    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
+    std::string title;
+    if (reply) {
+        title.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                     size_t(xcb_get_property_value_length(reply)));
+        free(reply);
+    }
+    return title;
+}
+
+long statusField(pid_t pid, const char *file, const char *field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0)
+            return std::atol(line.c_str() + n);
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <window title> <idle seconds> <program> [args...]\n", argv[0]);
+        return 2;
+    }
+    const std::string title = argv[1];
+    const double idleSeconds = std::atof(argv[2]);
+
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "cannot connect to the X server\n");
+        return 2;
+    }
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!ext || !ext->present) {
+        std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
+    const long long startUs = realtimeUs();
+    const double t0 = nowMs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[3], argv + 3);
+        std::perror("execvp");
+        _exit(127);
+    }
+
+    double mapMs = -1, paintMs = -1;
+    std::set<xcb_window_t> damaged;
+    const int fd = xcb_get_file_descriptor(c);
+    while (paintMs < 0) {
+        xcb_generic_event_t *ev = xcb_poll_for_event(c);
+        if (!ev) {
+            if (nowMs() - t0 > 30000) {
+                std::fprintf(stderr, "no painted window titled '%s' within 30 s\n", title.c_str());
+                break;
+            }
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::fprintf(stderr, "the program ended before painting\n");
+                return 1;
+            }
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 100);
+            continue;
+        }
+        const double t = nowMs() - t0;
+        const int type = ev->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            auto *e = reinterpret_cast<xcb_create_notify_event_t *>(ev);
+            const xcb_damage_damage_t d = xcb_generate_id(c);
+            xcb_damage_create(c, d, e->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_flush(c);
+        } else if (type == XCB_MAP_NOTIFY) {
+            auto *e = reinterpret_cast<xcb_map_notify_event_t *>(ev);
+            if (mapMs < 0 && windowTitle(c, e->window) == title)
+                mapMs = t;
+        } else if (type == ext->first_event + XCB_DAMAGE_NOTIFY) {
+            auto *e = reinterpret_cast<xcb_damage_notify_event_t *>(ev);
+            if (!damaged.count(e->drawable) && windowTitle(c, e->drawable) == title) {
+                damaged.insert(e->drawable);
+                paintMs = t;
+            }
+        }
+        free(ev);
+    }
+
+    if (paintMs >= 0)
+        usleep(useconds_t(idleSeconds * 1e6));
+    const long rss = statusField(pid, "status", "VmRSS:");
+    const long pss = statusField(pid, "smaps_rollup", "Pss:");
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 40; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            break;
+        if (i == 39) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        usleep(50000);
+    }
+    xcb_disconnect(c);
+    std::printf("start_us=%lld map_ms=%.1f paint_ms=%.1f rss_kb=%ld pss_kb=%ld\n", startUs, mapMs, paintMs, rss,
+                pss);
+    return paintMs >= 0 ? 0 : 1;
+}
