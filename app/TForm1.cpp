@@ -49,7 +49,11 @@ TForm1::TForm1(const TServices &services, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tazuro 2018"));
     setFont(songFont(14));
-    setFixedSize(961, 520);
+    // The designed client area. The window keeps it in the window layout (see
+    // resizeEvent); it is not made fixed-size, since window managers then
+    // refuse to maximize it, and maximizing leads to the full-screen layout.
+    setMinimumSize(DesignedClientSize);
+    resize(DesignedClientSize);
     createControls();
     qApp->installEventFilter(this);
 

@@ -48,6 +48,9 @@ private:
     platform::MediaDevice &m_device;
 };
 
+// The designed client area of the main window.
+inline constexpr QSize DesignedClientSize{961, 520};
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -125,6 +128,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include <QWindowStateChangeEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <climits>
@@ -127,10 +128,9 @@ void TForm1::ApplyWindowLayout()
 {
     QPointer<QWidget> focus = QApplication::focusWidget();
     m_layoutBusy = true;
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     showNormal();
-    setFixedSize(961, 520);
+    setMinimumSize(DesignedClientSize);
+    resize(DesignedClientSize);
     m_layoutBusy = false;
     regainFocus(focus);
     applyPlacements(this, WindowLayout());
@@ -144,11 +144,9 @@ void TForm1::ApplyFullScreenLayout()
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = s->geometry();
     setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // A full-screen window has no frame and no title bar: the window manager
     // takes them away, and the window stays the same native window (no
     // re-creation, so focus and key routing stay as they were).
-    setGeometry(area);
     showFullScreen();
     m_layoutBusy = false;
     regainFocus(focus);
@@ -158,6 +156,20 @@ void TForm1::ApplyFullScreenLayout()
                               Button2->height(), Button6->height(), Button4->height(), Button5->height()};
     applyPlacements(this, FullScreenLayout(W, H, h));
     Button6->setText(QStringLiteral("窗口"));
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // In the window layout the frame is fixed: a size dragged by the learner
+    // is taken back. (Maximize and full screen have their own layout.)
+    if (m_layoutBusy || size() == DesignedClientSize)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            && size() != DesignedClientSize && !m_layoutBusy)
+            resize(DesignedClientSize);
+    });
 }
 
 void TForm1::changeEvent(QEvent *event)

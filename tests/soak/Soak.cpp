@@ -504,9 +504,21 @@ void Soak::execute(const Prim &e)
         QTest::sendKeyEvent(QTest::Click, w, QTest::asciiToKey(char(c.toLatin1())), e.text, e.mods);
         break;
     }
-    case K::Special:
-        QTest::keyClick(keyTarget(), e.key, e.mods);
+    case K::Special: {
+        // The text a desktop gives the key: Ctrl with a letter gives its
+        // control character, Shift a capital.
+        QString text;
+        if (const char a = QTest::keyToAscii(e.key))
+            text = QString(QChar::fromLatin1(a));
+        if (e.key >= Qt::Key_A && e.key <= Qt::Key_Z) {
+            if (e.mods & Qt::ControlModifier)
+                text = QString(QChar(ushort(e.key - Qt::Key_A + 1)));
+            else if (e.mods & Qt::ShiftModifier)
+                text = text.toUpper();
+        }
+        QTest::sendKeyEvent(QTest::Click, keyTarget(), e.key, text, e.mods);
         break;
+    }
     case K::Text:
         QTest::sendKeyEvent(QTest::Click, keyTarget(), Qt::Key_unknown, e.text, e.mods);
         break;

@@ -10,19 +10,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 x_start
 trap x_stop EXIT
 
+size_of() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+FULL="" BACK=""
 session() {
   local w=$1
   x_click "$w" 668 482   # 全屏
   sleep 2
+  FULL=$(size_of "$w")
   # Full screen on 1280 x 800: 窗口 at d + 635 = 794, 800 - (28 + 23) = 749.
   x_click "$w" 827 763
   sleep 2
+  BACK=$(size_of "$w")
   x_click "$w" 833 482   # 帮助
   sleep 1
   xdotool key Escape
   sleep 1
 }
 x_run "$exe" session
-echo "real program: boxes: ${RUN_BOXES[*]:-none}; main window: $RUN_MAIN; exit status: $RUN_EXIT"
+echo "real program: boxes: ${RUN_BOXES[*]:-none}; main window: $RUN_MAIN; full screen: ${FULL:-?}; back: ${BACK:-?}; exit status: $RUN_EXIT"
 grep -E "LeakSanitizer|AddressSanitizer|runtime error|SUMMARY" "$RUN_LOG" || true
-[ "$RUN_MAIN" = 1 ] && [ "$RUN_EXIT" = 0 ] && [ ${#RUN_BOXES[@]} -eq 0 ]
+[ "$RUN_MAIN" = 1 ] && [ "$RUN_EXIT" = 0 ] && [ ${#RUN_BOXES[@]} -eq 0 ] && [ "$FULL" = 1280x800 ] && [ "$BACK" = 961x520 ]
