@@ -131,6 +131,14 @@ else()
     install(FILES ${_packaging}/changelog DESTINATION share/doc/tazuro)
   endif()
   install(FILES ${_packaging}/copyright DESTINATION share/doc/tazuro)
+
+  if(TAZURO_BUILD_TESTS)
+    # Installs the built tree into a scratch prefix and checks the layout, the
+    # launcher (started from another folder it opens the data files in the
+    # program folder) and the desktop files.
+    add_test(NAME install_layout COMMAND ${_packaging}/check-install.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(install_layout PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  endif()
 endif()
 
 # Packages.
@@ -157,7 +165,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tazuro.github.io/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming | fonts-noto-cjk")
 # xdg-open opens the reference documents from the help menu.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The Wubi introduction is RTF (under a .doc name).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libreoffice-writer | abiword")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "typing trainer for Wubi 86 and pinyin
 Tazuro helps Chinese-speaking learners practise the Wubi (86 edition) and
 pinyin input methods. Four large labels show four items; the learner types

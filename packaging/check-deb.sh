@@ -131,8 +131,8 @@ done
 step "the unpacked launcher finds the program folder"
 mkdir -p "$work/elsewhere"
 trace=$work/strace.txt
-(cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen timeout 8 \
-   strace -f -qq -e trace=openat -o "$trace" "$work/root/usr/bin/tazuro" >/dev/null 2>&1) || true
+(cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen \
+   strace -f -qq -e trace=openat -o "$trace" timeout -k 3 8 "$work/root/usr/bin/tazuro" >/dev/null 2>&1) || true
 for f in "${data_files[@]}"; do
   grep -q "\"$work/root/usr/lib/tazuro/$f\", O_RDONLY.*= [0-9]" "$trace" \
     && pass "opened $work/root/usr/lib/tazuro/$f" || fail "did not open $work/root/usr/lib/tazuro/$f"
@@ -180,7 +180,7 @@ if [ $chroot_check -eq 1 ]; then
   set +e
   strace -f -qq -e trace=openat -o "$work/chroot-strace.txt" \
     chroot "$chroot_dir" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/root DISPLAY="$display" LANG=C.UTF-8 \
-    sh -c "cd /root && exec timeout 12 $desktop_exec" >"$work/run.log" 2>&1 &
+    sh -c "cd /root && exec timeout -k 3 12 $desktop_exec" >"$work/run.log" 2>&1 &
   run_pid=$!
   sleep 9
   windows=$(DISPLAY=$display xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | grep -v 'has no name' || true)
@@ -189,7 +189,7 @@ if [ $chroot_check -eq 1 ]; then
   wait $run_pid
   rc=$?
   set -e
-  [ $rc -eq 124 ] && pass "'$desktop_exec' stayed up until stopped after 12 s" \
+  { [ $rc -eq 124 ] || [ $rc -eq 137 ]; } && pass "'$desktop_exec' stayed up until stopped after 12 s" \
     || { cat "$work/run.log"; fail "'$desktop_exec' ended by itself with status $rc"; }
   for f in "${data_files[@]}"; do
     grep -q "\"/usr/lib/tazuro/$f\", O_RDONLY.*= [0-9]" "$work/chroot-strace.txt" \
