@@ -43,12 +43,7 @@ int derive(const wubi::Sources &s, const QString &reportPath)
         const wubi::Picture p = wubi::makePicture(s, e, &error);
         if (!error.isEmpty())
             return fail(error);
-        switch (p.origin) {
-        case wubi::Origin::Override: ++c.override; break;
-        case wubi::Origin::Unique: ++c.unique; break;
-        case wubi::Origin::Preferred: ++c.preferred; break;
-        case wubi::Origin::Fallback: ++c.fallback; break;
-        }
+        c.add(p.origin);
         report += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
                       .arg(e.number)
                       .arg(e.character, e.code, QString::fromLatin1(originName(p.origin)),

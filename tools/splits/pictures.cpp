@@ -133,12 +133,7 @@ bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, C
             *error = faults[i];
             return false;
         }
-        switch (origins[i]) {
-        case Origin::Override: ++counts->override; break;
-        case Origin::Unique: ++counts->unique; break;
-        case Origin::Preferred: ++counts->preferred; break;
-        case Origin::Fallback: ++counts->fallback; break;
-        }
+        counts->add(origins[i]);
         const QString name = QStringLiteral("%1.gif").arg(e.number);
         wanted.insert(name);
         if (gifs[i].isEmpty()) {

@@ -38,6 +38,15 @@ Picture makePicture(const Sources &s, const PictureEntry &e, QString *error);
 
 struct Counts {
     int override = 0, unique = 0, preferred = 0, fallback = 0;
+    void add(Origin o)
+    {
+        switch (o) {
+        case Origin::Override: ++override; break;
+        case Origin::Unique: ++unique; break;
+        case Origin::Preferred: ++preferred; break;
+        case Origin::Fallback: ++fallback; break;
+        }
+    }
 };
 
 // The text of resources/splits.qrc for these picture numbers.

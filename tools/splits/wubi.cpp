@@ -602,21 +602,6 @@ static QStringList dataLines(const QString &path)
     return start >= 0 ? lines.mid(start + 1) : QStringList{};
 }
 
-QHash<QString, QString> loadJidianCodes(const QString &path)
-{
-    QHash<QString, QString> codes;
-    for (const QString &line : dataLines(path)) {
-        if (line.startsWith(u'#'))
-            continue;
-        const QStringList c = line.split(u'\t');
-        if (c.size() < 2 || c[0].toUcs4().size() != 1 || c[1].startsWith(u'z'))
-            continue;
-        if (c[1].size() > codes.value(c[0]).size())
-            codes.insert(c[0], c[1]);
-    }
-    return codes;
-}
-
 QHash<QString, QString> loadStrokeTypes(const QString &path)
 {
     QHash<QString, QString> types;

@@ -75,8 +75,7 @@ QString formatSplit(const radicals::Chart &chart, const Split &split);
 // Parses that text form; returns false and a reason on a malformed text.
 bool parseSplit(const radicals::Chart &chart, const QString &text, Split *split, QString *error);
 
-// Sources.
-QHash<QString, QString> loadJidianCodes(const QString &path); // longest code per character
+// Sources. The full codes come with the picture list (tools/datatool/pictures.tsv).
 QHash<QString, QString> loadStrokeTypes(const QString &path); // last (mainland) row per character
 
 // Adds the split-only shapes of components.tsv to the chart: key, form, strokes, wrap (frames),
