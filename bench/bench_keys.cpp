@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPainter>
+#include <QRawFont>
 
 #include <chrono>
 #include <cstdio>
@@ -327,6 +329,72 @@ void BM_BareGifDecode(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BareGifDecode)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// For reference, not a goal: one 200-px CJK glyph (the item labels' size)
+// drawn into an image as QLabel draws it, with QPainter::drawText (above 64 px
+// Qt's raster engine caches no glyph images and fills the outline as a path),
+// and the same glyph as an alpha map rendered by FreeType through QRawFont,
+// drawn as an image. Characters are taken in turn from the common drill's data.
+QStringList sampleGlyphs()
+{
+    QStringList glyphs;
+    const QByteArrayView text = program->form->Data.CommonText.readable();
+    for (qsizetype off = 24; off + 2 <= text.size() && glyphs.size() < 64; off += 28 * 37)
+        glyphs << GbkToDisplay(text.sliced(off, 2));
+    return glyphs;
+}
+
+QFont itemFont()
+{
+    QFont font(QStringLiteral("AR PL UMing CN"));
+    font.setPixelSize(200);
+    return font;
+}
+
+void BM_Glyph200_DrawText(benchmark::State &state)
+{
+    const QStringList glyphs = sampleGlyphs();
+    const QFont font = itemFont();
+    QImage canvas(220, 220, QImage::Format_ARGB32_Premultiplied);
+    int n = 0;
+    Stretch stretch(state);
+    for (auto _ : state) {
+        stretch.time([&] {
+            canvas.fill(Qt::white);
+            QPainter p(&canvas);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QRect(0, 0, 220, 220), Qt::AlignLeft | Qt::AlignTop, glyphs[n++ % glyphs.size()]);
+        });
+    }
+}
+BENCHMARK(BM_Glyph200_DrawText)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Glyph200_RawFontAlphaMap(benchmark::State &state)
+{
+    const QStringList glyphs = sampleGlyphs();
+    const QRawFont raw = QRawFont::fromFont(itemFont());
+    QImage canvas(220, 220, QImage::Format_ARGB32_Premultiplied);
+    int n = 0;
+    Stretch stretch(state);
+    for (auto _ : state) {
+        stretch.time([&] {
+            canvas.fill(Qt::white);
+            const QList<quint32> ids = raw.glyphIndexesForString(glyphs[n++ % glyphs.size()]);
+            QImage alpha = raw.alphaMapForGlyph(ids.value(0), QRawFont::PixelAntialiasing);
+            alpha.setColorTable({}); // not needed for a mask
+            QImage glyph(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+            glyph.fill(Qt::black);
+            QPainter g(&glyph);
+            g.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            g.drawImage(0, 0, alpha.convertToFormat(QImage::Format_Alpha8));
+            g.end();
+            QPainter p(&canvas);
+            p.drawImage(0, 0, glyph);
+        });
+    }
+}
+BENCHMARK(BM_Glyph200_RawFontAlphaMap)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void registerDrills()
 {

@@ -4,12 +4,14 @@
 //   firstframe <window title> <idle seconds> <program> [args...]
 //
 // Prints one line:
-//   start_us=<realtime at fork> map_ms=<..> paint_ms=<..> rss_kb=<..> pss_kb=<..>
+//   start_us=<realtime at fork> map_ms=<..> paint_ms=<..> rss_kb=<..> pss_kb=<..> idle_cpu_pct=<..>
 // map_ms: the titled window became mapped; paint_ms: the first drawing into it
 // (the X DAMAGE extension reports the client's first put-image on the window;
 // Qt creates its windows without a background, so the server draws nothing
 // there itself). Both are measured from just before fork(). rss_kb/pss_kb are
-// read from /proc after the idle time. The program is then ended.
+// read from /proc after the idle time, idle_cpu_pct is the CPU the program
+// used while it stood idle (percent of one core). The program is then ended
+// (SIGTERM, then SIGKILL after 2 s: SDL catches SIGTERM).
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -53,6 +56,24 @@ std::string windowTitle(xcb_connection_t *c, xcb_window_t w)
         free(reply);
     }
     return title;
+}
+
+// User + system CPU time of a process, in clock ticks.
+long long cpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    // Fields after the command: state is field 3; utime and stime are 14 and 15.
+    const char *p = stat.c_str() + close + 2;
+    long long v[13] = {};
+    char state;
+    if (std::sscanf(p, "%c %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld", &state, &v[0], &v[1], &v[2], &v[3],
+                    &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11]) != 13)
+        return -1;
+    return v[10] + v[11];
 }
 
 long statusField(pid_t pid, const char *file, const char *field)
@@ -142,8 +163,12 @@ int main(int argc, char **argv)
         free(ev);
     }
 
+    const long long ticksAtPaint = cpuTicks(pid);
+    const double idleStart = nowMs();
     if (paintMs >= 0)
         usleep(useconds_t(idleSeconds * 1e6));
+    const double idleCpuPercent = 100.0 * double(cpuTicks(pid) - ticksAtPaint) / double(sysconf(_SC_CLK_TCK))
+        / ((nowMs() - idleStart) / 1000.0);
     const long rss = statusField(pid, "status", "VmRSS:");
     const long pss = statusField(pid, "smaps_rollup", "Pss:");
     kill(pid, SIGTERM);
@@ -157,7 +182,7 @@ int main(int argc, char **argv)
         usleep(50000);
     }
     xcb_disconnect(c);
-    std::printf("start_us=%lld map_ms=%.1f paint_ms=%.1f rss_kb=%ld pss_kb=%ld\n", startUs, mapMs, paintMs, rss,
-                pss);
+    std::printf("start_us=%lld map_ms=%.1f paint_ms=%.1f rss_kb=%ld pss_kb=%ld idle_cpu_pct=%.1f\n", startUs, mapMs,
+                paintMs, rss, pss, idleCpuPercent);
     return paintMs >= 0 ? 0 : 1;
 }

@@ -60,14 +60,14 @@ echo "floor:   $floor"
 export SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$work/runtime LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 
-# One start: prints "paint_ms map_ms rss_kb pss_kb".
+# One start: prints "paint_ms map_ms rss_kb pss_kb idle_cpu_pct".
 measure() { # title program
   local title=$1 prog=$2
   if [ -x "$firstframe" ]; then
     local line
     line=$(nice -n "$nice" "$firstframe" "$title" "$idle" "$prog") || { echo "failed: $prog" >&2; return 1; }
-    # start_us=.. map_ms=.. paint_ms=.. rss_kb=.. pss_kb=..
-    echo "$line" | sed 's/[a-z_]*=//g' | awk '{print $3, $2, $4, $5}'
+    # start_us=.. map_ms=.. paint_ms=.. rss_kb=.. pss_kb=.. idle_cpu_pct=..
+    echo "$line" | sed 's/[a-z_]*=//g' | awk '{print $3, $2, $4, $5, $6}'
   else
     local t0 t1 pid rss
     t0=$EPOCHREALTIME
@@ -80,7 +80,7 @@ measure() { # title program
     sleep "$idle"
     rss=$(awk '/^VmRSS:/{print $2}' "/proc/$pid/status")
     kill "$pid"; wait "$pid" 2>/dev/null || true
-    awk -v a="$t0" -v b="$t1" -v r="$rss" 'BEGIN{printf "%.1f %.1f %d -1\n", (b-a)*1000, (b-a)*1000, r}'
+    awk -v a="$t0" -v b="$t1" -v r="$rss" 'BEGIN{printf "%.1f %.1f %d -1 -1\n", (b-a)*1000, (b-a)*1000, r}'
   fi
 }
 
@@ -88,12 +88,12 @@ results=$work/results
 : >"$results"
 measure "Tazuro 2018" "$work/app/tazuro" >/dev/null
 measure "Floor" "$floor" >/dev/null
-printf "%4s %-7s %9s %9s %9s %9s\n" run program paint_ms map_ms rss_kb pss_kb
+printf "%4s %-7s %9s %9s %9s %9s %9s\n" run program paint_ms map_ms rss_kb pss_kb idle_cpu%
 for i in $(seq 1 "$runs"); do
   if [ $((i % 2)) -eq 1 ]; then order="tazuro floor"; else order="floor tazuro"; fi
   for p in $order; do
     if [ "$p" = tazuro ]; then r=$(measure "Tazuro 2018" "$work/app/tazuro"); else r=$(measure "Floor" "$floor"); fi
-    printf "%4d %-7s %9s %9s %9s %9s\n" "$i" "$p" $r
+    printf "%4d %-7s %9s %9s %9s %9s %9s\n" "$i" "$p" $r
     echo "$p $r" >>"$results"
   done
 done
@@ -104,11 +104,13 @@ tp=$(col tazuro 2); fp=$(col floor 2)
 tm=$(col tazuro 3); fm=$(col floor 3)
 tr=$(col tazuro 4); fr=$(col floor 4)
 ts=$(col tazuro 5); fs=$(col floor 5)
+tc=$(col tazuro 6); fc=$(col floor 6)
 spread() { awk -v p="$1" '$1==p{print $2}' "$results" | sort -n | awk '{a[NR]=$1} END{printf "%s..%s", a[1], a[NR]}'; }
 echo
 echo "medians of $runs runs each (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
 printf "  first painted frame: tazuro %s ms (range %s), floor %s ms (range %s)\n" "$tp" "$(spread tazuro)" "$fp" "$(spread floor)"
 printf "  window mapped:       tazuro %s ms, floor %s ms\n" "$tm" "$fm"
 printf "  idle RSS:            tazuro %s kB, floor %s kB;  PSS: tazuro %s kB, floor %s kB\n" "$tr" "$fr" "$ts" "$fs"
+printf "  idle CPU:            tazuro %s %%, floor %s %% of one core\n" "$tc" "$fc"
 awk -v a="$tp" -v b="$fp" 'BEGIN{r=a/b; printf "start-up ratio  tazuro / floor = %.2f  (goal <= 1.30) %s\n", r, r<=1.3?"PASS":"MISS"}'
 awk -v a="$tr" -v b="$fr" 'BEGIN{d=(a-b)/1024; printf "idle RSS ratio  tazuro / floor = %.2f, difference %+.1f MB  (goal <= floor + 15 MB) %s\n", a/b, d, d<=15?"PASS":"MISS"}'
