@@ -27,29 +27,39 @@ public:
             if (!take || r.error_occurred)
                 continue;
             median[r.run_name.str()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            // This thread's CPU time in the measured stretch (counter cpu_us),
+            // else the process CPU time of the whole loop.
             const auto c = r.counters.find("cpu_us");
             if (c != r.counters.end())
                 medianCpu[r.run_name.str()] = c->second.value * 1e-6;
+            else
+                medianCpu[r.run_name.str()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         }
     }
 };
 
-// Command line with defaults: 9 repetitions, only their aggregates shown.
+// Command line with defaults: 12 repetitions, run in random order across the
+// benchmarks (so that the load of a shared machine falls on all of them
+// alike), only their aggregates shown.
 inline std::vector<char *> WithDefaults(int argc, char **argv)
 {
-    static char reps[] = "--benchmark_repetitions=9";
+    static char reps[] = "--benchmark_repetitions=12";
     static char aggr[] = "--benchmark_report_aggregates_only=true";
+    static char shuffle[] = "--benchmark_enable_random_interleaving=true";
     std::vector<char *> args(argv, argv + argc);
-    bool hasReps = false, hasAggr = false;
+    bool hasReps = false, hasAggr = false, hasShuffle = false;
     for (int i = 1; i < argc; ++i) {
         hasReps |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
         hasAggr |= std::strncmp(argv[i], "--benchmark_report_aggregates_only", 34) == 0
             || std::strncmp(argv[i], "--benchmark_display_aggregates_only", 35) == 0;
+        hasShuffle |= std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
     }
     if (!hasReps)
         args.push_back(reps);
     if (!hasAggr)
         args.push_back(aggr);
+    if (!hasShuffle)
+        args.push_back(shuffle);
     return args;
 }
 
