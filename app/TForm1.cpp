@@ -200,6 +200,16 @@ void TForm1::createControls()
                        static_cast<QWidget *>(Label7), static_cast<QWidget *>(Image1)})
         w->setFocusPolicy(Qt::NoFocus);
 
+    // Names for screen readers.
+    const std::pair<QWidget *, const char *> accessible[] = {
+        {Label1, "第一个练习项"}, {Label2, "第二个练习项"}, {Label3, "第三个练习项"},
+        {Label4, "第四个练习项"}, {Label5, "编码提示"}, {Label6, "练习结果"}, {Label7, "练习时间"},
+        {Image1, "五笔拆分图"}, {Edit1, "编码输入框"}, {Button1, "开始、暂停或继续"},
+        {Button2, "结束练习"}, {Button4, "退出"}, {Button5, "帮助"}, {Button6, "全屏或窗口"},
+        {RadioGroup1, "打字类型"}, {RadioGroup2, "测试时间"}};
+    for (const auto &[widget, name] : accessible)
+        widget->setAccessibleName(QString::fromUtf8(name));
+
     connect(Button1, &QPushButton::clicked, this, [this] { Guard([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guard([this] { Button2Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Guard([this] { Button4Click(); }); });

@@ -2,6 +2,7 @@
 // letter and digit drills and the music, on the real window under fakes.
 #include "Harness.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void letterHits();
     void letterAndThirdFourthLabels();
     void typedCharacterReachesEdit();
+    void inputMethodCommitIsPreviewed();
+    void everyControlHasAnAccessibleName();
     void codeDrillStartFocusesEdit();
     void musicOrder();
     void missingDrillMusicReportedOnce();
@@ -387,6 +390,31 @@ void WindowTest::typedCharacterReachesEdit()
     h.type(QStringLiteral("qa"));
     QCOMPARE(f->Edit1->text(), QStringLiteral("A")); // "Q" typed, then A hit empties and "A" goes in
     QCOMPARE(f->LetterHits, 1);
+}
+
+void WindowTest::inputMethodCommitIsPreviewed()
+{
+    // Text committed by an input method goes through the key preview too.
+    Harness h;
+    TForm1 *f = h.show();
+    h.choose(dmUpper, 0);
+    h.click("Button1");
+    h.random.next = {3};
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("b"));
+    QApplication::sendEvent(QApplication::focusWidget(), &commit);
+    QCOMPARE(h.labels(), QStringList({"A", "E", "C", "D"}));
+    QCOMPARE(f->LetterHits, 1);
+}
+
+void WindowTest::everyControlHasAnAccessibleName()
+{
+    Harness h;
+    h.create();
+    for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Image1",
+                             "Edit1", "Button1", "Button2", "Button4", "Button5", "Button6", "RadioGroup1",
+                             "RadioGroup2"})
+        QVERIFY2(!h.child<QWidget>(name)->accessibleName().isEmpty(), name);
 }
 
 void WindowTest::codeDrillStartFocusesEdit()
