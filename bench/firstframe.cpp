@@ -5,16 +5,21 @@
 //
 // Prints one line:
 //   start_us=<realtime at fork> map_ms=<..> paint_ms=<..> rss_kb=<..> pss_kb=<..> idle_cpu_pct=<..>
+//   main_cpu_ms=<..> all_cpu_ms=<..>
 // map_ms: the titled window became mapped; paint_ms: the first drawing into it
 // (the X DAMAGE extension reports the client's first put-image on the window;
 // Qt creates its windows without a background, so the server draws nothing
-// there itself). Both are measured from just before fork(). rss_kb/pss_kb are
+// there itself). Both are measured from just before fork(). main_cpu_ms and
+// all_cpu_ms are the CPU time the program's main thread, and all its threads,
+// had used by then (/proc/<pid>/task/*/schedstat): the work done, without the
+// time spent waiting for a busy machine. rss_kb/pss_kb are
 // read from /proc after the idle time, idle_cpu_pct is the CPU the program
 // used while it stood idle (percent of one core). The program is then ended
 // (SIGTERM, then SIGKILL after 2 s: SDL catches SIGTERM).
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,6 +79,30 @@ long long cpuTicks(pid_t pid)
                     &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11]) != 13)
         return -1;
     return v[10] + v[11];
+}
+
+// On-CPU time (ms) from /proc/<pid>/task/*/schedstat: of the main thread,
+// and of all the process's threads still alive.
+void schedCpuMs(pid_t pid, double &mainMs, double &allMs)
+{
+    mainMs = allMs = -1;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    allMs = 0;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream in(dir + "/" + e->d_name + "/schedstat");
+        long long ns = 0;
+        if (!(in >> ns))
+            continue;
+        allMs += double(ns) * 1e-6;
+        if (std::atoi(e->d_name) == pid)
+            mainMs = double(ns) * 1e-6;
+    }
+    closedir(d);
 }
 
 long statusField(pid_t pid, const char *file, const char *field)
@@ -163,6 +192,8 @@ int main(int argc, char **argv)
         free(ev);
     }
 
+    double mainCpuMs = -1, allCpuMs = -1;
+    schedCpuMs(pid, mainCpuMs, allCpuMs);
     const long long ticksAtPaint = cpuTicks(pid);
     const double idleStart = nowMs();
     if (paintMs >= 0)
@@ -182,7 +213,8 @@ int main(int argc, char **argv)
         usleep(50000);
     }
     xcb_disconnect(c);
-    std::printf("start_us=%lld map_ms=%.1f paint_ms=%.1f rss_kb=%ld pss_kb=%ld idle_cpu_pct=%.1f\n", startUs, mapMs,
-                paintMs, rss, pss, idleCpuPercent);
+    std::printf("start_us=%lld map_ms=%.1f paint_ms=%.1f rss_kb=%ld pss_kb=%ld idle_cpu_pct=%.1f main_cpu_ms=%.1f "
+                "all_cpu_ms=%.1f\n",
+                startUs, mapMs, paintMs, rss, pss, idleCpuPercent, mainCpuMs, allCpuMs);
     return paintMs >= 0 ? 0 : 1;
 }

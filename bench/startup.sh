@@ -22,8 +22,8 @@
 #               documents must lie beside it). It is copied with them to a
 #               temporary folder first, so a rebuild meanwhile does not matter.
 #   BENCH_BUILD the benchmark build folder (default build-bench)
-#   NICE        niceness for the measured programs (default -5: the machine is
-#               shared; both programs get the same)
+#   NICE        niceness of the whole run, Xvfb included (default -15: the
+#               machine is shared and busy; both programs get the same)
 #   IDLE        seconds idle before the memory is read (default 2)
 set -euo pipefail
 
@@ -33,13 +33,13 @@ runs=${1:-12}
 build=${BENCH_BUILD:-$root/build-bench}
 tazuro=${TAZURO:-$root/build/tazuro}
 idle=${IDLE:-2}
-nice=${NICE:--5}
+nice=${NICE:--15}
 floor=$build/bench/floor
 firstframe=$build/bench/firstframe
 
 if [ -z "${STARTUP_UNDER_XVFB:-}" ]; then
   export STARTUP_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  exec nice -n "$nice" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 
 [ -x "$tazuro" ] || { echo "no program at $tazuro (set TAZURO)" >&2; exit 2; }
@@ -60,18 +60,18 @@ echo "floor:   $floor"
 export SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$work/runtime LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 
-# One start: prints "paint_ms map_ms rss_kb pss_kb idle_cpu_pct".
+# One start: prints "paint_ms map_ms rss_kb pss_kb idle_cpu_pct main_cpu_ms all_cpu_ms".
 measure() { # title program
   local title=$1 prog=$2
   if [ -x "$firstframe" ]; then
     local line
-    line=$(nice -n "$nice" "$firstframe" "$title" "$idle" "$prog") || { echo "failed: $prog" >&2; return 1; }
-    # start_us=.. map_ms=.. paint_ms=.. rss_kb=.. pss_kb=.. idle_cpu_pct=..
-    echo "$line" | sed 's/[a-z_]*=//g' | awk '{print $3, $2, $4, $5, $6}'
+    line=$("$firstframe" "$title" "$idle" "$prog") || { echo "failed: $prog" >&2; return 1; }
+    # start_us=.. map_ms=.. paint_ms=.. rss_kb=.. pss_kb=.. idle_cpu_pct=.. main_cpu_ms=.. all_cpu_ms=..
+    echo "$line" | sed 's/[a-z_]*=//g' | awk '{print $3, $2, $4, $5, $6, $7, $8}'
   else
     local t0 t1 pid rss
     t0=$EPOCHREALTIME
-    nice -n "$nice" "$prog" >/dev/null 2>&1 &
+    "$prog" >/dev/null 2>&1 &
     pid=$!
     t1=
     for _ in $(seq 1 2000); do
@@ -80,7 +80,7 @@ measure() { # title program
     sleep "$idle"
     rss=$(awk '/^VmRSS:/{print $2}' "/proc/$pid/status")
     kill "$pid"; wait "$pid" 2>/dev/null || true
-    awk -v a="$t0" -v b="$t1" -v r="$rss" 'BEGIN{printf "%.1f %.1f %d -1 -1\n", (b-a)*1000, (b-a)*1000, r}'
+    awk -v a="$t0" -v b="$t1" -v r="$rss" 'BEGIN{printf "%.1f %.1f %d -1 -1 -1 -1\n", (b-a)*1000, (b-a)*1000, r}'
   fi
 }
 
@@ -88,12 +88,12 @@ results=$work/results
 : >"$results"
 measure "Tazuro 2018" "$work/app/tazuro" >/dev/null
 measure "Floor" "$floor" >/dev/null
-printf "%4s %-7s %9s %9s %9s %9s %9s\n" run program paint_ms map_ms rss_kb pss_kb idle_cpu%
+printf "%4s %-7s %9s %9s %9s %9s %9s %9s %9s\n" run program paint_ms map_ms rss_kb pss_kb idle_cpu% main_cpu all_cpu
 for i in $(seq 1 "$runs"); do
   if [ $((i % 2)) -eq 1 ]; then order="tazuro floor"; else order="floor tazuro"; fi
   for p in $order; do
     if [ "$p" = tazuro ]; then r=$(measure "Tazuro 2018" "$work/app/tazuro"); else r=$(measure "Floor" "$floor"); fi
-    printf "%4d %-7s %9s %9s %9s %9s %9s\n" "$i" "$p" $r
+    printf "%4d %-7s %9s %9s %9s %9s %9s %9s %9s\n" "$i" "$p" $r
     echo "$p $r" >>"$results"
   done
 done
@@ -105,12 +105,16 @@ tm=$(col tazuro 3); fm=$(col floor 3)
 tr=$(col tazuro 4); fr=$(col floor 4)
 ts=$(col tazuro 5); fs=$(col floor 5)
 tc=$(col tazuro 6); fc=$(col floor 6)
+tmc=$(col tazuro 7); fmc=$(col floor 7)
+tac=$(col tazuro 8); fac=$(col floor 8)
 spread() { awk -v p="$1" '$1==p{print $2}' "$results" | sort -n | awk '{a[NR]=$1} END{printf "%s..%s", a[1], a[NR]}'; }
 echo
 echo "medians of $runs runs each (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
 printf "  first painted frame: tazuro %s ms (range %s), floor %s ms (range %s)\n" "$tp" "$(spread tazuro)" "$fp" "$(spread floor)"
 printf "  window mapped:       tazuro %s ms, floor %s ms\n" "$tm" "$fm"
+printf "  CPU to first frame:  main thread: tazuro %s ms, floor %s ms; all threads: tazuro %s ms, floor %s ms\n" "$tmc" "$fmc" "$tac" "$fac"
 printf "  idle RSS:            tazuro %s kB, floor %s kB;  PSS: tazuro %s kB, floor %s kB\n" "$tr" "$fr" "$ts" "$fs"
 printf "  idle CPU:            tazuro %s %%, floor %s %% of one core\n" "$tc" "$fc"
 awk -v a="$tp" -v b="$fp" 'BEGIN{r=a/b; printf "start-up ratio  tazuro / floor = %.2f  (goal <= 1.30) %s\n", r, r<=1.3?"PASS":"MISS"}'
+awk -v a="$tac" -v b="$fac" 'BEGIN{if (b>0) printf "  (CPU to first frame, all threads, tazuro / floor = %.2f: the work done, whatever the load)\n", a/b}'
 awk -v a="$tr" -v b="$fr" 'BEGIN{d=(a-b)/1024; printf "idle RSS ratio  tazuro / floor = %.2f, difference %+.1f MB  (goal <= floor + 15 MB) %s\n", a/b, d, d<=15?"PASS":"MISS"}'
