@@ -403,7 +403,7 @@ void WindowTest::inputMethodCommitIsPreviewed()
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("b"));
     QApplication::sendEvent(QApplication::focusWidget(), &commit);
-    QCOMPARE(h.labels(), QStringList({"A", "E", "C", "D"}));
+    QCOMPARE(h.labels(), QStringList({"A", "D", "C", "D"})); // b folded to B hits Label2
     QCOMPARE(f->LetterHits, 1);
 }
 
