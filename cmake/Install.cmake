@@ -11,6 +11,7 @@
 #   <prefix>/share/metainfo/io.github.tazuro.Tazuro.metainfo.xml
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/tazuro.png, scalable/apps/tazuro.svg
 #   <prefix>/share/man/man1/tazuro.1.gz, <prefix>/share/doc/tazuro/{copyright,changelog.gz}
+#   <prefix>/share/lintian/overrides/tazuro
 #
 # On Windows everything goes into one folder (<prefix>/tazuro.exe beside its files
 # and the DLLs CMake knows of); see docs/WINDOWS.md for windeployqt.
@@ -131,6 +132,8 @@ else()
     install(FILES ${_packaging}/changelog DESTINATION share/doc/tazuro)
   endif()
   install(FILES ${_packaging}/copyright DESTINATION share/doc/tazuro)
+  # Why the program folder is under /usr/lib (lintian would otherwise ask for /usr/share).
+  install(FILES ${_packaging}/lintian-overrides DESTINATION share/lintian/overrides RENAME tazuro)
 
   if(TAZURO_BUILD_TESTS)
     # Installs the built tree into a scratch prefix and checks the layout, the
@@ -168,8 +171,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # The Wubi introduction is RTF (under a .doc name).
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libreoffice-writer | abiword")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "typing trainer for Wubi 86 and pinyin
-Tazuro helps Chinese-speaking learners practise the Wubi (86 edition) and
+# The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack puts it first.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tazuro helps Chinese-speaking learners practise the Wubi (86 edition) and
 pinyin input methods. Four large labels show four items; the learner types
 the letter, digit, pinyin, radical key or Wubi code of each. Every hit plays
 a short sound and brings a new item; a clock runs, and at the end the speed
