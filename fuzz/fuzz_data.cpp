@@ -557,6 +557,10 @@ bool checkedDraw(int mode, int i, const TDrillData &data, const Bytes &text, TSl
         break;
     }
     }
+    if (!threw)
+        CHECK(toBytes(SlotGlyph(slots, mode, i))
+                      == (mode == dmPinyin ? field(13, 14) : mode == dmCommon ? field(25, 26) : field(1, 2)),
+              "SlotGlyph is not the slot's glyph");
     return !threw;
 }
 
