@@ -25,6 +25,9 @@
 #   NICE        niceness of the whole run, Xvfb included (default -15: the
 #               machine is shared and busy; both programs get the same)
 #   IDLE        seconds idle before the memory is read (default 2)
+#   EXTRA=1     also runs the floor with SDL2_mixer (and so every library it
+#               links) preloaded, "floor+sdl": what linking the sound library
+#               alone adds to the floor's start-up
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,17 +64,18 @@ export SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$work/runtime LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 
 # One start: prints "paint_ms map_ms rss_kb pss_kb idle_cpu_pct main_cpu_ms all_cpu_ms".
-measure() { # title program
-  local title=$1 prog=$2
+measure() { # title program [args]
+  local title=$1
+  shift
   if [ -x "$firstframe" ]; then
     local line
-    line=$("$firstframe" "$title" "$idle" "$prog") || { echo "failed: $prog" >&2; return 1; }
+    line=$("$firstframe" "$title" "$idle" "$@") || { echo "failed: $*" >&2; return 1; }
     # start_us=.. map_ms=.. paint_ms=.. rss_kb=.. pss_kb=.. idle_cpu_pct=.. main_cpu_ms=.. all_cpu_ms=..
     echo "$line" | sed 's/[a-z_]*=//g' | awk '{print $3, $2, $4, $5, $6, $7, $8}'
   else
     local t0 t1 pid rss
     t0=$EPOCHREALTIME
-    "$prog" >/dev/null 2>&1 &
+    "$@" >/dev/null 2>&1 &
     pid=$!
     t1=
     for _ in $(seq 1 2000); do
@@ -88,11 +92,17 @@ results=$work/results
 : >"$results"
 measure "Tazuro 2018" "$work/app/tazuro" >/dev/null
 measure "Floor" "$floor" >/dev/null
+programs="tazuro floor"
+[ "${EXTRA:-0}" = 1 ] && programs="tazuro floor floor+sdl"
 printf "%4s %-7s %9s %9s %9s %9s %9s %9s %9s\n" run program paint_ms map_ms rss_kb pss_kb idle_cpu% main_cpu all_cpu
 for i in $(seq 1 "$runs"); do
-  if [ $((i % 2)) -eq 1 ]; then order="tazuro floor"; else order="floor tazuro"; fi
+  if [ $((i % 2)) -eq 1 ]; then order=$programs; else order=$(echo "$programs" | tr ' ' '\n' | tac | tr '\n' ' '); fi
   for p in $order; do
-    if [ "$p" = tazuro ]; then r=$(measure "Tazuro 2018" "$work/app/tazuro"); else r=$(measure "Floor" "$floor"); fi
+    case $p in
+      tazuro) r=$(measure "Tazuro 2018" "$work/app/tazuro") ;;
+      floor) r=$(measure "Floor" "$floor") ;;
+      floor+sdl) r=$(measure "Floor" env LD_PRELOAD=libSDL2_mixer-2.0.so.0 "$floor") ;;
+    esac
     printf "%4d %-7s %9s %9s %9s %9s %9s %9s %9s\n" "$i" "$p" $r
     echo "$p $r" >>"$results"
   done
@@ -115,6 +125,10 @@ printf "  window mapped:       tazuro %s ms, floor %s ms\n" "$tm" "$fm"
 printf "  CPU to first frame:  main thread: tazuro %s ms, floor %s ms; all threads: tazuro %s ms, floor %s ms\n" "$tmc" "$fmc" "$tac" "$fac"
 printf "  idle RSS:            tazuro %s kB, floor %s kB;  PSS: tazuro %s kB, floor %s kB\n" "$tr" "$fr" "$ts" "$fs"
 printf "  idle CPU:            tazuro %s %%, floor %s %% of one core\n" "$tc" "$fc"
+if [ "${EXTRA:-0}" = 1 ]; then
+  printf "  floor+sdl:           first frame %s ms, CPU to first frame (all threads) %s ms, idle RSS %s kB\n" \
+    "$(col floor+sdl 2)" "$(col floor+sdl 8)" "$(col floor+sdl 4)"
+fi
 awk -v a="$tp" -v b="$fp" 'BEGIN{r=a/b; printf "start-up ratio  tazuro / floor = %.2f  (goal <= 1.30) %s\n", r, r<=1.3?"PASS":"MISS"}'
 awk -v a="$tac" -v b="$fac" 'BEGIN{if (b>0) printf "  (CPU to first frame, all threads, tazuro / floor = %.2f: the work done, whatever the load)\n", a/b}'
 awk -v a="$tr" -v b="$fr" 'BEGIN{d=(a-b)/1024; printf "idle RSS ratio  tazuro / floor = %.2f, difference %+.1f MB  (goal <= floor + 15 MB) %s\n", a/b, d, d<=15?"PASS":"MISS"}'
