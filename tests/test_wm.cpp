@@ -20,9 +20,9 @@ void checkFullScreen(TForm1 *f)
     const QRect screen = f->screen()->geometry();
     QTRY_VERIFY_WITH_TIMEOUT(f->isFullScreen(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(f->geometry(), screen, 10000);
-    QTRY_COMPARE(f->Button6->text(), QStringLiteral("窗口"));
     const TFullScreenMetrics m = FullScreenMetrics(screen.width(), screen.height());
-    QCOMPARE(f->Label1->pos(), QPoint(m.g, m.t));
+    QTRY_COMPARE_WITH_TIMEOUT(f->Label1->pos(), QPoint(m.g, m.t), 10000);
+    QCOMPARE(f->Button6->text(), QStringLiteral("窗口"));
     QCOMPARE(f->Label3->pos(), QPoint(2 * m.u + 3 * m.g, m.t));
     QCOMPARE(f->Button1->pos(), QPoint(m.d + 324, screen.height() - (29 + 23)));
     QCOMPARE(f->Label7->x(), screen.width() - 169);
@@ -32,8 +32,9 @@ void checkWindow(TForm1 *f)
 {
     QTRY_VERIFY_WITH_TIMEOUT(!f->isFullScreen() && !f->isMaximized(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(f->size(), QSize(961, 520), 10000);
+    // The layout is applied once the window manager has restored the window.
+    QTRY_COMPARE_WITH_TIMEOUT(f->Label1->pos(), QPoint(23, 153), 10000);
     QCOMPARE(f->Button6->text(), QStringLiteral("全屏"));
-    QCOMPARE(f->Label1->pos(), QPoint(23, 153));
     QCOMPARE(f->Label4->pos(), QPoint(741, 153));
     QCOMPARE(f->Button1->pos(), QPoint(324, 471));
     QCOMPARE(f->Label1->font().pixelSize(), 200);
