@@ -93,7 +93,7 @@ echo "$listing" | grep -qE '^l.* \./usr/bin/tazuro -> \.\./lib/tazuro/tazuro$' \
   && pass "/usr/bin/tazuro -> ../lib/tazuro/tazuro" || fail "/usr/bin/tazuro is not the relative launcher symlink"
 for f in share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
          share/icons/hicolor/scalable/apps/tazuro.svg share/man/man1/tazuro.1.gz \
-         share/doc/tazuro/copyright share/doc/tazuro/changelog.gz; do
+         share/doc/tazuro/copyright share/doc/tazuro/changelog.gz share/lintian/overrides/tazuro; do
   has_path "usr/$f" && pass "/usr/$f" || fail "/usr/$f missing"
 done
 for s in 16 32 48 64 128 256; do
@@ -132,21 +132,22 @@ step "the unpacked launcher finds the program folder"
 mkdir -p "$work/elsewhere"
 trace=$work/strace.txt
 (cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen \
-   strace -f -qq -e trace=openat -o "$trace" timeout -k 3 8 "$work/root/usr/bin/tazuro" >/dev/null 2>&1) || true
+   strace -f -qq -e trace=openat -o "$trace" timeout -k 3 8 "$work/root/usr/bin/tazuro" >/dev/null 2>&1; true) 2>/dev/null
 for f in "${data_files[@]}"; do
   grep -q "\"$work/root/usr/lib/tazuro/$f\", O_RDONLY.*= [0-9]" "$trace" \
     && pass "opened $work/root/usr/lib/tazuro/$f" || fail "did not open $work/root/usr/lib/tazuro/$f"
 done
 
 step "lintian"
-lintian_out=$(lintian --info --display-info --pedantic "$deb" 2>&1 || true)
+lintian_out=$(LC_ALL=C.UTF-8 lintian --pedantic --display-info --display-experimental "$deb" 2>&1 \
+              | grep -v '^running with root privileges' || true)
 echo "${lintian_out:-(no tags)}"
 if echo "$lintian_out" | grep -q '^E:'; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
 
 if [ $chroot_check -eq 1 ]; then
   step "install into a fresh Debian 12 chroot"
   mirror=$(grep -hoE '^(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null \
-           | head -1 | awk '{print $2}')
+           | head -1 | awk '{print $2}' || true)
   mirror=${mirror:-http://deb.debian.org/debian}
   base=/var/tmp/tazuro-chroot-base
   if [ ! -x "$base/bin/sh" ]; then

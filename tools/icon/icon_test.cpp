@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -130,6 +132,38 @@ private Q_SLOTS:
             QVERIFY(png.loadFromData(readAll(kIcons + QLatin1Char('/') + icon::pngName(size)), "png"));
             QVERIFY(icon::render(parsed, size) == png.convertToFormat(QImage::Format_ARGB32));
         }
+    }
+
+    // An independent SVG renderer (librsvg) draws the SVG file like the 256 PNG.
+    void svgRendersElsewhereLikeThePng()
+    {
+        const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+        if (rsvg.isEmpty())
+            QSKIP("rsvg-convert (Debian librsvg2-bin) is not installed");
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("svg.png"));
+        QProcess p;
+        p.start(rsvg, {QStringLiteral("-w"), QStringLiteral("256"), QStringLiteral("-h"), QStringLiteral("256"),
+                       QStringLiteral("-o"), out, kIcons + QLatin1Char('/') + icon::svgName()});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QImage svg(out);
+        QImage png;
+        QVERIFY(png.loadFromData(readAll(kIcons + QLatin1Char('/') + icon::pngName(256)), "png"));
+        svg = svg.convertToFormat(QImage::Format_ARGB32);
+        png = png.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(svg.size(), png.size());
+        int differ = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x) {
+                const QRgb a = svg.pixel(x, y), b = png.pixel(x, y);
+                const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                                   qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
+                if (d > 64)
+                    ++differ;
+            }
+        // Edge pixels may differ a little; a misplaced or missing shape changes thousands.
+        QVERIFY2(differ < 100, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
     }
 
     void glyphsComeFromTheFonts()
