@@ -40,6 +40,26 @@ pass() { echo "  ok   $*"; }
 fail() { echo "  FAIL $*"; failures=$((failures + 1)); }
 step() { echo; echo "== $*"; }
 
+# Runs a command under strace (openat calls into $1) for $2 seconds, then ends it
+# by its process id: TERM, and KILL three seconds later. Sets $alive to 1 when the
+# command was still running at the end of the time.
+run_traced() {
+  local trace=$1 secs=$2
+  shift 2
+  strace -f -qq -e trace=openat -o "$trace" "$@" >/dev/null 2>&1 &
+  local spid=$! tpid i
+  sleep "$secs"
+  tpid=$(ps --ppid "$spid" -o pid= | tr -d ' ' | head -1 || true)
+  alive=0
+  if [ -n "$tpid" ] && kill -0 "$tpid" 2>/dev/null; then
+    alive=1
+    kill -TERM "$tpid" 2>/dev/null || true
+  fi
+  for i in 1 2 3; do kill -0 "$spid" 2>/dev/null || break; sleep 1; done
+  if kill -0 "$spid" 2>/dev/null && [ -n "$tpid" ]; then kill -KILL "$tpid" 2>/dev/null || true; fi
+  wait "$spid" 2>/dev/null || true
+}
+
 app_id=io.github.tazuro.Tazuro
 program_files=(tazuro wb1.dat wb2.dat wb.dat wbzg.dat py.dat Test0.mp3 Test1.mp3 abc.wav
                标准键盘键位图.jpg 数字键盘指法图.jpg 五笔字根表86版.jpg 五笔字型简述.doc)
@@ -131,8 +151,7 @@ done
 step "the unpacked launcher finds the program folder"
 mkdir -p "$work/elsewhere"
 trace=$work/strace.txt
-(cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen \
-   strace -f -qq -e trace=openat -o "$trace" timeout -k 3 8 "$work/root/usr/bin/tazuro" >/dev/null 2>&1; true) 2>/dev/null
+(cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen run_traced "$trace" 8 "$work/root/usr/bin/tazuro")
 for f in "${data_files[@]}"; do
   grep -q "\"$work/root/usr/lib/tazuro/$f\", O_RDONLY.*= [0-9]" "$trace" \
     && pass "opened $work/root/usr/lib/tazuro/$f" || fail "did not open $work/root/usr/lib/tazuro/$f"
@@ -178,20 +197,21 @@ if [ $chroot_check -eq 1 ]; then
   xvfb_pid=$!
   sleep 2
   # Started as the desktop entry does: its Exec command, looked up on PATH, from $HOME.
-  set +e
-  strace -f -qq -e trace=openat -o "$work/chroot-strace.txt" \
+  # The windows are listed and the screen taken while it runs.
+  (
+    sleep 10
+    DISPLAY=$display xwininfo -root -children >"$work/windows.txt" 2>&1
+    DISPLAY=$display import -window root "$build/chroot-screenshot.png" 2>/dev/null
+  ) &
+  lister=$!
+  run_traced "$work/chroot-strace.txt" 14 \
     chroot "$chroot_dir" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/root DISPLAY="$display" LANG=C.UTF-8 \
-    sh -c "cd /root && exec timeout -k 3 12 $desktop_exec" >"$work/run.log" 2>&1 &
-  run_pid=$!
-  sleep 9
-  windows=$(DISPLAY=$display xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | grep -v 'has no name' || true)
+    sh -c "cd /root && exec $desktop_exec"
+  wait $lister || true
+  windows=$(grep -E '^ +0x' "$work/windows.txt" | grep -v 'has no name' || true)
   shot=$build/chroot-screenshot.png
-  DISPLAY=$display import -window root "$shot" 2>/dev/null
-  wait $run_pid
-  rc=$?
-  set -e
-  { [ $rc -eq 124 ] || [ $rc -eq 137 ]; } && pass "'$desktop_exec' stayed up until stopped after 12 s" \
-    || { cat "$work/run.log"; fail "'$desktop_exec' ended by itself with status $rc"; }
+  [ "$alive" -eq 1 ] && pass "'$desktop_exec' was still running after 14 s" \
+    || fail "'$desktop_exec' ended by itself within 14 s"
   for f in "${data_files[@]}"; do
     grep -q "\"/usr/lib/tazuro/$f\", O_RDONLY.*= [0-9]" "$work/chroot-strace.txt" \
       && pass "opened /usr/lib/tazuro/$f" || fail "did not open /usr/lib/tazuro/$f"

@@ -19,6 +19,26 @@ missing_tools=()
 pass() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
+# Runs a command under strace (openat calls into $1) for $2 seconds, then ends it
+# by its process id: TERM, and KILL three seconds later. Sets $alive to 1 when the
+# command was still running at the end of the time.
+run_traced() {
+  local trace=$1 secs=$2
+  shift 2
+  strace -f -qq -e trace=openat -o "$trace" "$@" >/dev/null 2>&1 &
+  local spid=$! tpid i
+  sleep "$secs"
+  tpid=$(ps --ppid "$spid" -o pid= | tr -d ' ' | head -1 || true)
+  alive=0
+  if [ -n "$tpid" ] && kill -0 "$tpid" 2>/dev/null; then
+    alive=1
+    kill -TERM "$tpid" 2>/dev/null || true
+  fi
+  for i in 1 2 3; do kill -0 "$spid" 2>/dev/null || break; sleep 1; done
+  if kill -0 "$spid" 2>/dev/null && [ -n "$tpid" ]; then kill -KILL "$tpid" 2>/dev/null || true; fi
+  wait "$spid" 2>/dev/null || true
+}
+
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log"; echo "FAIL cmake --install"; exit 1
 fi
@@ -66,8 +86,7 @@ done
 
 if command -v strace >/dev/null; then
   mkdir -p "$work/elsewhere"
-  (cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen \
-     strace -f -qq -e trace=openat -o "$work/strace.txt" timeout -k 3 6 "$launcher" >/dev/null 2>&1; true) 2>/dev/null
+  (cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen run_traced "$work/strace.txt" 6 "$launcher")
   for f in wb1.dat wb2.dat wb.dat wbzg.dat py.dat; do
     grep -q "\"$prefix/lib/tazuro/$f\", O_RDONLY.*= [0-9]" "$work/strace.txt" \
       && pass "the launcher, started elsewhere, opened lib/tazuro/$f" || fail "the launcher did not open lib/tazuro/$f"
