@@ -305,14 +305,17 @@ void BM_Hint(benchmark::State &state, int drill)
 }
 
 // (d) One bare decode of one embedded 220x56 GIF, in turn the pictures of
-// the four common-character slots (as the hint shows them).
-void BM_BareGifDecode(benchmark::State &state)
+// the drill's four slots (the ones its hint shows).
+void BM_BareGifDecode(benchmark::State &state, int drill)
 {
     Program &p = *program;
-    p.start(dmCommon);
+    p.start(drill);
     QStringList paths;
-    for (const auto &slot : p.form->Slots.CommonSlots)
-        paths << QStringLiteral(":/GIF/MYWBGIF%1").arg(slot.PictureNo);
+    for (int k = 0; k < 4; ++k) {
+        const int n = drill == dmShortCode2 ? p.form->Slots.ShortCode2Slots[size_t(k)].PictureNo
+                                            : p.form->Slots.CommonSlots[size_t(k)].PictureNo;
+        paths << QStringLiteral(":/GIF/MYWBGIF%1").arg(n);
+    }
     int n = 0;
     Stretch stretch(state);
     for (auto _ : state) {
@@ -328,7 +331,6 @@ void BM_BareGifDecode(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_BareGifDecode)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // For reference, not a goal: one 200-px CJK glyph (the item labels' size)
 // drawn into an image as QLabel draws it, with QPainter::drawText (above 64 px
@@ -410,10 +412,15 @@ void registerDrills()
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
     }
-    for (int drill : {int(dmShortCode2), int(dmCommon)})
+    for (int drill : {int(dmShortCode2), int(dmCommon)}) {
         benchmark::RegisterBenchmark((std::string("BM_Hint/") + drillName(drill)).c_str(), BM_Hint, drill)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_BareGifDecode/") + drillName(drill)).c_str(), BM_BareGifDecode,
+                                     drill)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
 }
 
 // Checks, before timing, that a keystroke and a settle() really repaint.
@@ -487,7 +494,7 @@ int main(int argc, char **argv)
     for (int drill : {int(dmShortCode2), int(dmCommon)})
         ratios.push_back({std::string(drillName(drill)) + " hint / bare decode",
                           std::string("BM_Hint/") + drillName(drill) + "/manual_time",
-                          "BM_BareGifDecode/manual_time", 2.0});
+                          std::string("BM_BareGifDecode/") + drillName(drill) + "/manual_time", 2.0});
     bench::PrintRatios(reporter, ratios);
     return 0;
 }
