@@ -85,7 +85,7 @@ echo "package: $deb"
 
 step "dpkg -I"
 info=$(dpkg -I "$deb")
-echo "$info" | sed -n '/Package:/,$p'
+dpkg -f "$deb" | sed 's/^/  /'
 field() { echo "$info" | sed -n "s/^ $1: //p"; }
 [ "$(field Package)" = tazuro ] && pass "Package: tazuro" || fail "Package is '$(field Package)'"
 [ "$(field Section)" = education ] && pass "Section: education" || fail "Section is '$(field Section)'"
