@@ -113,4 +113,41 @@ int RunSession()
     return problems ? 1 : 0;
 }
 
+int ProbeClose()
+{
+    int bad = 0;
+    for (int way = 0; way < 16; ++way) {
+        World w(7, false);
+        w.copyAssets();
+        TForm1 *f = w.create(true);
+        if (way & 1) {
+            Choose(f, dmShortCode1, 0);
+            Click(f->Button1);
+            if (way & 8)
+                Click(f->Button1); // paused
+        }
+        if (way & 2) {
+            f->setWindowState(f->windowState() | Qt::WindowMaximized);
+        } else {
+            Click(f->Button6);
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const bool full = f->isFullScreen();
+        if (way & 4) {
+            f->Button4->setFocus();
+            QTest::keyClick(f->windowHandle(), Qt::Key_Space);
+        } else {
+            f->Button4->click();
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        Say("probe-close: %s, %s, drill %d paused %d: full screen %d, after 退出 visible %d, data present %d, Button6 '%s'\n",
+            way & 2 ? "title-bar maximise" : "Button6", way & 4 ? "Space on 退出" : "退出 clicked", way & 1, (way & 8) != 0, int(full), int(f->isVisible()),
+            int(f->Data.ShortCode1Text.present), qPrintable(f->Button6->text()));
+        bad += f->isVisible();
+    }
+    return bad ? 1 : 0;
+}
+
 } // namespace soak

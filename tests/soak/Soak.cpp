@@ -163,8 +163,8 @@ QByteArray slotCode(const TSlotArrays &s, int mode, int k)
 
 class Soak {
 public:
-    Soak(std::uint32_t seed, bool verbose) : m_seed(seed), m_gen(seed ^ 0x5eed5eedu), m_world(seed, false),
-                                             m_verbose(verbose) {}
+    Soak(std::uint32_t seed, bool verbose, bool xfailUndo)
+        : m_seed(seed), m_gen(seed ^ 0x5eed5eedu), m_world(seed, false), m_verbose(verbose), m_xfailUndo(xfailUndo) {}
     int run(qint64 events);
 
 private:
@@ -188,6 +188,8 @@ private:
     std::mt19937 m_gen;
     World m_world;
     bool m_verbose;
+    bool m_xfailUndo;
+    qint64 m_xfailed = 0;
     std::array<DrillItems, 8> m_items;
     std::array<int, 4> m_owner{-1, -1, -1, -1}; // drill whose item each label shows
     std::deque<std::pair<qint64, Prim>> m_recent;
@@ -325,7 +327,7 @@ void Soak::planOracle(std::deque<Prim> &out)
     auto mixCase = [&](QChar c) { return chance(0.5) ? c.toLower() : c.toUpper(); };
     if (mode >= dmUpper && mode <= dmDigits) {
         const QString t = f->itemLabel(k + 1)->text();
-        if (t.size() == 1)
+        if (t.size() == 1 && t[0].unicode() < 128)
             ch(mode == dmDigits ? t[0] : mixCase(t[0]));
         return;
     }
@@ -349,7 +351,8 @@ void Soak::planOracle(std::deque<Prim> &out)
         out.push_back(bs);
     }
     for (char c : code)
-        ch(mixCase(QLatin1Char(c)));
+        if (c > 32 && c < 127)
+            ch(mixCase(QLatin1Char(c)));
     if (mode != dmRadicals && !(mode == dmCommon && code.size() == 4))
         ch(QLatin1Char(' '));
 }
@@ -452,7 +455,8 @@ void Soak::plan(std::deque<Prim> &out)
         if (f->Timer1->isActive()) {
             p.kind = K::Tick1;
             // Now and then the clock runs on to the end of the drill.
-            const int burst = chance(0.02) ? f->TimeLimit - f->ElapsedSeconds : (chance(0.1) ? 1 + rnd(30) : 1);
+            const int left = f->TimeLimit - f->ElapsedSeconds;
+            const int burst = chance(0.01) && left <= 3600 ? left : (chance(0.1) ? 1 + rnd(30) : 1);
             for (int i = 0; i < std::max(1, burst); ++i)
                 out.push_back(p);
             return;
@@ -501,7 +505,8 @@ void Soak::execute(const Prim &e)
     case K::Char: {
         QWindow *w = keyTarget();
         const QChar c = e.text[0];
-        QTest::sendKeyEvent(QTest::Click, w, QTest::asciiToKey(char(c.toLatin1())), e.text, e.mods);
+        const Qt::Key key = c.unicode() >= 32 && c.unicode() < 127 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, w, key, e.text, e.mods);
         break;
     }
     case K::Special: {
@@ -852,10 +857,20 @@ void Soak::check(const Pre &p, const Prim &e)
                 n += !(c.isLetter() && c.unicode() < 128) && c != QLatin1Char(' ') && c != QLatin1Char('\b');
             return n;
         };
-        need(odd(f->Edit1->text()) <= odd(p.edit), QStringLiteral("box took '%1'").arg(f->Edit1->text()));
-        if (sel == dmCommon && p.edit.size() <= 3)
-            need(f->Edit1->text().size() <= 3, QStringLiteral("box holds '%1' in the common-characters drill").arg(f->Edit1->text()));
+        const bool boxOk = odd(f->Edit1->text()) <= odd(p.edit)
+            && !(sel == dmCommon && p.edit.size() <= 3 && f->Edit1->text().size() > 3);
+        // Alt+Backspace is the desktop's undo key in a line edit.
+        const bool undoKey = e.kind == K::Special && e.key == Qt::Key_Backspace && (e.mods & Qt::AltModifier);
+        if (!boxOk && undoKey && m_xfailUndo)
+            ++m_xfailed;
+        else
+            need(boxOk, QStringLiteral("box took '%1' (before '%2')").arg(f->Edit1->text(), p.edit));
     }
+
+    // A window on show has its data: closing releases them, and a closed
+    // window does not come back.
+    need(f->Data.ShortCode1Text.present && f->Data.PinyinText.present,
+         QStringLiteral("the window is on show but its data were released (closed, then shown again)"));
 
     // Layout: after the posted command has run, the button names the other layout.
     const bool full = f->isFullScreen();
@@ -938,6 +953,8 @@ int Soak::run(qint64 events)
         "windows %lld (closed by the exit button %lld), About boxes %lld, switches to full screen %lld\n",
         m_starts, m_finishes, m_timeUps, m_hits, m_hints, m_pictures, m_pic0Reports, m_windows, m_exits, m_aboutBoxes,
         m_fullScreens);
+    if (m_xfailUndo)
+        Say("  expected failures (Alt+Backspace undo brings back old text into the code box): %lld\n", m_xfailed);
     Say("  events by kind:");
     for (int k = 0; k <= int(K::Exit); ++k)
         if (m_counts[size_t(k)])
@@ -952,9 +969,9 @@ int Soak::run(qint64 events)
 
 } // namespace
 
-int RunSoak(qint64 events, std::uint32_t seed, bool verbose)
+int RunSoak(qint64 events, std::uint32_t seed, bool verbose, bool xfailUndo)
 {
-    Soak s(seed, verbose);
+    Soak s(seed, verbose, xfailUndo);
     return s.run(events);
 }
 

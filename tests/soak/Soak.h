@@ -7,7 +7,9 @@
 
 namespace soak {
 // Runs `events` random events from `seed`; 0 when every invariant held.
-int RunSoak(qint64 events, std::uint32_t seed, bool verbose);
+// xfailUndo: the code box taking back old text through the undo key is
+// counted as an expected failure instead of failing the run.
+int RunSoak(qint64 events, std::uint32_t seed, bool verbose, bool xfailUndo);
 // A full session on the real sound services; 0 when it went as it should.
 int RunSession();
 // Every data file, sound and document missing, empty, cut to half or
@@ -16,4 +18,6 @@ int RunSession();
 int RunFaultMatrix(bool realAudio, const QString &only, bool quick);
 // Writes `src` with a fault into `dst` ("missing" removes dst).
 bool WriteFault(const QString &fault, const QString &src, const QString &dst, std::uint32_t seed);
+// Closes the window in the full-screen layout and tells whether it stays closed.
+int ProbeClose();
 } // namespace soak

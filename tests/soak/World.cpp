@@ -158,12 +158,27 @@ QByteArray SlotKey(const TSlotArrays &s, int mode, int i)
     }
     case dmCommon: {
         const auto &r = s.CommonSlots[k];
-        return r.HintStep == 0 && r.PictureNo == 0 && r.Glyph.isEmpty()
+        return r.PictureNo == 0 && r.Glyph.isEmpty() && r.Codes[0].isEmpty()
             ? QByteArray()
             : key({r.Codes[0], r.Codes[1], r.Codes[2], r.Codes[3], r.Glyph, QByteArray::number(r.PictureNo)});
     }
     default: return {};
     }
+}
+
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+
+bool CloseWatcher::eventFilter(QObject *, QEvent *e)
+{
+    if (e->type() == QEvent::Close) {
+        closed = true;
+    } else if (e->type() == QEvent::Show && closed) {
+        ++shownAfterClose;
+        Say("the main window is shown again after it was closed; shown from:\n");
+        if (__sanitizer_print_stack_trace)
+            __sanitizer_print_stack_trace();
+    }
+    return false;
 }
 
 void WatchedWave::playAsync(const QString &fileName)
@@ -212,6 +227,8 @@ TForm1 *World::create(bool show)
     form = std::make_unique<TForm1>(s);
     form->Timer1->installEventFilter(&blocker);
     form->Timer2->installEventFilter(&blocker);
+    closeWatcher.closed = false;
+    form->installEventFilter(&closeWatcher);
     if (show && !form->TerminateRequested) {
         form->show();
         QApplication::setActiveWindow(form.get());

@@ -60,6 +60,16 @@ public:
     bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::Timer; }
 };
 
+// Watches the main window: a Show after its Close is recorded, with the
+// stack that showed it when the build has a sanitizer to print it.
+class CloseWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool closed = false;
+    int shownAfterClose = 0;
+    bool eventFilter(QObject *, QEvent *e) override;
+};
+
 // The records of a drill as read straight from its file, by the file's
 // layout, independently of the program's loader.
 struct DrillItems {
@@ -104,6 +114,7 @@ struct World {
     platform::WaveSound *wave = nullptr;
     std::unique_ptr<TForm1> form;
     TimerBlocker blocker;
+    CloseWatcher closeWatcher;
 
     World(std::uint32_t seed, bool realAudio);
     ~World();

@@ -1,6 +1,7 @@
 // tazuro_soak: the UI soak, the leak session and the in-process fault matrix.
 //
-//   tazuro_soak soak [EVENTS] [SEED] [-v]   random events on a real window (default 20000, seed 1)
+//   tazuro_soak soak [EVENTS] [SEED] [-v] [--xfail-undo]
+//                                           random events on a real window (default 20000, seed 1)
 //   tazuro_soak session                     one full session on the real sound services
 //   tazuro_soak faults [--fake-audio] [--quick] [--only NAME]
 //                                           every shipped file missing, empty, halved, garbage
@@ -50,14 +51,17 @@ int main(int argc, char *argv[])
     if (mode == QStringLiteral("soak")) {
         QStringList rest = args.mid(1);
         const bool verbose = rest.removeAll(QStringLiteral("-v")) > 0;
+        const bool xfailUndo = rest.removeAll(QStringLiteral("--xfail-undo")) > 0;
         const qint64 events = rest.value(0, QStringLiteral("20000")).toLongLong();
         const std::uint32_t seed = rest.value(1, QStringLiteral("1")).toUInt();
         if (events <= 0) {
             std::fprintf(stderr, "the number of events must be positive\n");
             return 2;
         }
-        return soak::RunSoak(events, seed, verbose);
+        return soak::RunSoak(events, seed, verbose, xfailUndo);
     }
+    if (mode == QStringLiteral("probe-close"))
+        return soak::ProbeClose();
     if (mode == QStringLiteral("session"))
         return soak::RunSession();
     if (mode == QStringLiteral("faults")) {
