@@ -15,6 +15,8 @@ TLabel::TLabel(QWidget *parent, bool autoSize) : QLabel(parent), AutoSize(autoSi
 
 void TLabel::setCaption(const QString &text)
 {
+    if (text == this->text())
+        return;
     setText(text);
     if (AutoSize)
         adjustSize();

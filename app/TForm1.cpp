@@ -32,7 +32,7 @@ const QString ItemStart = QStringLiteral("练");
 
 QFont songFont(int pixels, bool bold = false)
 {
-    QFont f(QString::fromUtf8(SongFamily));
+    QFont f(SongFaceFamily());
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
@@ -113,13 +113,13 @@ void TForm1::createControls()
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->move(19, 475);
     Label5->setFont(songFont(19, true));
-    Label5->setCaption(QString());
+    Label5->adjustSize();
 
     Label6 = new TLabel(this);
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->move(696, 59);
     Label6->setFont(songFont(16));
-    Label6->setCaption(QString());
+    Label6->adjustSize();
 
     Label4 = itemLabel("Label4", 741, 155);
 
@@ -130,7 +130,7 @@ void TForm1::createControls()
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->move(792, 29);
     Label7->setFont(songFont(19));
-    Label7->setCaption(QString());
+    Label7->adjustSize();
 
     Button1 = new QPushButton(QStringLiteral("开始"), this);
     place(Button1, "Button1", 324, 468, 69, 29);

@@ -42,14 +42,11 @@ void DecipherBlock(std::uint8_t *block, const TDataKey &key)
 std::vector<std::uint8_t> DecipherDataFile(std::span<const std::uint8_t> contents,
                                            const TDataKey &key)
 {
-    std::vector<std::uint8_t> result;
-    result.reserve((contents.size() + 7) / 8 * 8);
-    for (std::size_t p = 0; p < contents.size(); p += 8) {
-        std::uint8_t block[8] = {};
-        const std::size_t n = std::min<std::size_t>(8, contents.size() - p);
-        std::memcpy(block, contents.data() + p, n);
-        DecipherBlock(block, key);
-        result.insert(result.end(), block, block + 8);
-    }
+    // Blocks are independent (no chaining): decipher in place in the result.
+    std::vector<std::uint8_t> result((contents.size() + 7) / 8 * 8, 0);
+    if (!contents.empty())
+        std::memcpy(result.data(), contents.data(), contents.size());
+    for (std::size_t p = 0; p < result.size(); p += 8)
+        DecipherBlock(result.data() + p, key);
     return result;
 }

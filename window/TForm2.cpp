@@ -9,7 +9,7 @@
 namespace {
 QFont song(int pixels)
 {
-    QFont f(QString::fromUtf8(SongFamily));
+    QFont f(SongFaceFamily());
     f.setPixelSize(pixels);
     return f;
 }
