@@ -582,6 +582,16 @@ void Soak::execute(const Prim &e)
         break; // handled by the caller
     }
     QCoreApplication::processEvents();
+    // With no more input the window settles: no layout switches by itself.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const qint64 changes = m_world.closeWatcher.stateChanges;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    if (m_world.closeWatcher.stateChanges != changes)
+        fail(QStringLiteral("the window keeps changing its state by itself (state 0x%1, Button6 '%2')")
+                 .arg(int(f->windowState()), 0, 16)
+                 .arg(f->Button6->text()));
 }
 
 void Soak::housekeeping()

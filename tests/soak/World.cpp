@@ -170,6 +170,8 @@ extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 bool CloseWatcher::eventFilter(QObject *, QEvent *e)
 {
+    if (e->type() == QEvent::WindowStateChange)
+        ++stateChanges;
     if (e->type() == QEvent::Close) {
         closed = true;
     } else if (e->type() == QEvent::Show && closed) {

@@ -67,6 +67,7 @@ public:
     using QObject::QObject;
     bool closed = false;
     int shownAfterClose = 0;
+    qint64 stateChanges = 0; // window state changes seen
     bool eventFilter(QObject *, QEvent *e) override;
 };
 
