@@ -136,7 +136,10 @@ void TEdit::keyPressEvent(QKeyEvent *event)
 {
     if (OnKeyDown)
         OnKeyDown(event->key(), event->modifiers());
-    if (event->matches(QKeySequence::Paste))
+    // Nothing but typed letters reaches the box: no paste, and no undo or
+    // redo that would bring back text the box once held.
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
+        || event->matches(QKeySequence::Redo))
         return;
 
     // Does the key produce a character? Backspace does; Delete and the
@@ -151,6 +154,8 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     char key;
     if (event->key() == Qt::Key_Backspace)
         key = '\b';
+    else if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        key = char(event->key() - Qt::Key_A + 1); // Ctrl+letter types a control character
     else if (text.size() == 1 && text[0].unicode() < 128)
         key = char(text[0].unicode());
     else

@@ -363,6 +363,17 @@ void CodesTest::inputMethodsOffInBox()
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_Insert, Qt::ShiftModifier);
     QApplication::sendEvent(f->Edit1, &paste);
     QCOMPARE(f->Edit1->text(), QString());
+    // Undo cannot bring back an earlier text, and Ctrl+letter is no letter.
+    typeKeys(h, QStringLiteral("ab"));
+    h.key(Qt::Key_Backspace);
+    h.key(Qt::Key_Backspace);
+    h.key(Qt::Key_Backspace, Qt::AltModifier);
+    h.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->Edit1->text(), QString());
+    typeKeys(h, QStringLiteral("ab"));
+    h.key(Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(f->Edit1->text(), QStringLiteral("ab"));
+    QCOMPARE(f->CodeHits, 0);
 }
 
 QTEST_MAIN(CodesTest)
