@@ -15,7 +15,9 @@ scripts/deps.sh run >&2
 soak=$(tests/soak/build.sh | tail -1)
 bdir=$(dirname "$(dirname "$(dirname "$soak")")")
 export SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=23:strict_string_checks=1"
+# strict_string_checks is left off: libxkbcommon-x11 under the xcb platform trips it (a read past a
+# string inside the system library, not the program).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=23"
 export LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan.supp:print_suppressions=1:exitcode=23"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
