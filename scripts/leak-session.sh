@@ -12,7 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run >&2
-soak=$(tests/soak/build.sh | tail -1)
+# SOAK_EXE: a tazuro_soak already built (next to its tazuro) instead of building.
+soak=${SOAK_EXE:-$(tests/soak/build.sh | tail -1)}
 bdir=$(dirname "$(dirname "$(dirname "$soak")")")
 export SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
 # strict_string_checks is left off: libxkbcommon-x11 under the xcb platform trips it (a read past a
