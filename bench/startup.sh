@@ -83,7 +83,13 @@ measure() { # title program [args]
     done
     sleep "$idle"
     rss=$(awk '/^VmRSS:/{print $2}' "/proc/$pid/status")
-    kill "$pid"; wait "$pid" 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true # SDL catches SIGTERM
+    wait "$pid" 2>/dev/null || true
     awk -v a="$t0" -v b="$t1" -v r="$rss" 'BEGIN{printf "%.1f %.1f %d -1 -1 -1 -1\n", (b-a)*1000, (b-a)*1000, r}'
   fi
 }
