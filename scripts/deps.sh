@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those still missing.
-# Usage: scripts/deps.sh [build|run|test|data|packaging|all]...
+# Usage: scripts/deps.sh [build|run|test|data|bench|packaging|all]...
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libsdl2-mixer-dev libgif-dev libbz2-dev)
 run_pkgs=(fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool x11-utils)
 test_pkgs=(clang libclang-rt-14-dev sox libsox-fmt-mp3 lame imagemagick openbox wmctrl desktop-file-utils appstream strace librsvg2-bin)
 data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)
+bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xdotool x11-utils valgrind)
 packaging_pkgs=(dpkg-dev lintian desktop-file-utils appstream strace imagemagick x11-utils debootstrap)
 
 want=()
@@ -16,6 +17,7 @@ for group in "${@:-all}"; do
     run) want+=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
     test) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}") ;;
     data) want+=("${data_pkgs[@]}") ;;
+    bench) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
     packaging) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${packaging_pkgs[@]}") ;;
     all) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}" "${data_pkgs[@]}") ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
