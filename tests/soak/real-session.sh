@@ -3,11 +3,13 @@
 # the help menu opened and closed, the exit button; under the sanitizers of
 # its build a leak or an error makes the exit status non-zero.
 # Usage: tests/soak/real-session.sh PATH-TO-tazuro
+# The display has a window manager (openbox, X_WM to change it), as a desktop
+# has: the full-screen switch leaves the frame and the size to it.
 set -euo pipefail
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/x11.sh"
-x_start
+X_WM=${X_WM-openbox} x_start
 trap x_stop EXIT
 
 size_of() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }

@@ -10,7 +10,15 @@ x_start() {
     X_PID=$!
     export DISPLAY=":$d"
     for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && return 0
+      if xdpyinfo >/dev/null 2>&1; then
+        # A window manager when asked for (X_WM=openbox), as on a desktop.
+        if [ -n "${X_WM:-}" ] && command -v "$X_WM" >/dev/null 2>&1; then
+          "$X_WM" >/dev/null 2>&1 &
+          WM_PID=$!
+          sleep 1
+        fi
+        return 0
+      fi
       kill -0 "$X_PID" 2>/dev/null || break
       sleep 0.2
     done
@@ -20,7 +28,11 @@ x_start() {
   return 1
 }
 
-x_stop() { [ -n "${X_PID:-}" ] && kill "$X_PID" 2>/dev/null; wait "$X_PID" 2>/dev/null || true; }
+x_stop() {
+  [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null
+  [ -n "${X_PID:-}" ] && kill "$X_PID" 2>/dev/null
+  wait "$X_PID" 2>/dev/null || true
+}
 
 # Visible top-level windows of a process, one "id<TAB>title" a line.
 x_windows() {
