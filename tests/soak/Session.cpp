@@ -113,6 +113,30 @@ int RunSession()
     return problems ? 1 : 0;
 }
 
+int ProbeUndo()
+{
+    // Keys typed into the box during a digit drill, the drill ended (the box
+    // is emptied), then the common-characters drill: Alt+Backspace, the
+    // desktop's undo key in a line edit.
+    World w(7, false);
+    w.copyAssets();
+    TForm1 *f = w.create(true);
+    Choose(f, dmDigits, 0);
+    Click(f->Button1);
+    Click(f->Edit1);
+    Type(f, "1]");
+    const QString typed = f->Edit1->text();
+    Click(f->Button2);
+    const QString afterEnd = f->Edit1->text();
+    Choose(f, dmCommon, 0);
+    Click(f->Button1);
+    Click(f->Edit1);
+    Key(f, Qt::Key_Backspace, Qt::AltModifier);
+    Say("probe-undo: box after typing '%s', after End '%s', after Alt+Backspace in the common-characters drill '%s'\n",
+        qPrintable(typed), qPrintable(afterEnd), qPrintable(f->Edit1->text()));
+    return f->Edit1->text().isEmpty() ? 0 : 1;
+}
+
 int ProbeClose()
 {
     int bad = 0;

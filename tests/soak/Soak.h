@@ -20,4 +20,6 @@ int RunFaultMatrix(bool realAudio, const QString &only, bool quick);
 bool WriteFault(const QString &fault, const QString &src, const QString &dst, std::uint32_t seed);
 // Closes the window in the full-screen layout and tells whether it stays closed.
 int ProbeClose();
+// The undo key in the code box; 0 when it brings nothing back.
+int ProbeUndo();
 } // namespace soak

@@ -7,6 +7,8 @@
 //                                           every shipped file missing, empty, halved, garbage
 //   tazuro_soak write-fault FAULT SRC DST SEED
 //                                           writes one faulty file (used by scripts/fault-matrix.sh)
+//   tazuro_soak probe-undo                  Alt+Backspace in the code box brings back old text? (exit 1 if so)
+//   tazuro_soak probe-close                 a window closed in full screen stays closed? (exit 1 if not)
 #include "Soak.h"
 #include "World.h"
 
@@ -60,6 +62,8 @@ int main(int argc, char *argv[])
         }
         return soak::RunSoak(events, seed, verbose, xfailUndo);
     }
+    if (mode == QStringLiteral("probe-undo"))
+        return soak::ProbeUndo();
     if (mode == QStringLiteral("probe-close"))
         return soak::ProbeClose();
     if (mode == QStringLiteral("session"))
