@@ -67,6 +67,12 @@ void TForm1::start()
         m_services.boxes->information(QStringLiteral("请选择测试时间"), QStringLiteral("提示"));
         return;
     }
+    // The four items of a code drill are drawn first: a record that cannot
+    // be read is reported and leaves the window idle, as it was.
+    const int mode = RadioGroup1->ItemIndex();
+    TSlotArrays drawn;
+    if (IsCodeDrill(mode))
+        drawn = DrawSlots(mode);
     Label5->setCaption(QString());
     Label6->setCaption(QString());
     Image1->clearPicture();
@@ -77,7 +83,6 @@ void TForm1::start()
     ElapsedSeconds = 0;
     LetterHits = 0;
 
-    const int mode = RadioGroup1->ItemIndex();
     if (mode <= dmDigits) {
         PlayMusic(QStringLiteral("Test0.mp3"));
         KeyPreview = true;
@@ -88,7 +93,7 @@ void TForm1::start()
         PlayMusic(QStringLiteral("Test0.mp3"));
         CodeHits = 0;
         Edit1->setFocus();
-        FillSlots(mode);
+        ShowSlots(mode, drawn);
     }
     Button1->setText(QStringLiteral("暂停"));
     PausedMode = RadioGroup1->ItemIndex();

@@ -113,6 +113,8 @@ public:
     void PlayHitSound();
     void FinishDrill(bool atEnd);
     void FillSlots(int mode);
+    TSlotArrays DrawSlots(int mode);                     // draws four records, commits none
+    void ShowSlots(int mode, const TSlotArrays &drawn); // commits them and sets the labels
     void DrawIntoSlot(int mode, int i);
     void ShowSplitPicture(std::int32_t N);
     void ApplyWindowLayout();

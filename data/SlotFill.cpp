@@ -6,14 +6,25 @@ void TForm1::DrawIntoSlot(int mode, int i)
     ::DrawIntoSlot(mode, i, Data, Slots, *m_services.random, DrawnIndex);
 }
 
-void TForm1::FillSlots(int mode)
+TSlotArrays TForm1::DrawSlots(int mode)
 {
-    // Draw all four first: if a record cannot be read, no slot changes and
-    // no label is set, so the labels always show what the slots hold.
+    // All four are drawn before any is committed: if a record cannot be
+    // read, no slot changes and no label is set, so the labels always show
+    // what the slots hold.
     TSlotArrays drawn = Slots;
     for (int i = 1; i <= 4; ++i)
         ::DrawIntoSlot(mode, i, Data, drawn, *m_services.random, DrawnIndex);
+    return drawn;
+}
+
+void TForm1::ShowSlots(int mode, const TSlotArrays &drawn)
+{
     Slots = drawn;
     for (int i = 1; i <= 4; ++i)
         itemLabel(i)->setCaption(GbkToDisplay(SlotGlyph(Slots, mode, i)));
+}
+
+void TForm1::FillSlots(int mode)
+{
+    ShowSlots(mode, DrawSlots(mode));
 }

@@ -5,9 +5,9 @@
 # music) from SEED on a real main window over the shipped data files, checking
 # the window's invariants after every event.
 # Usage: scripts/soak.sh [EVENTS (default 1000000)] [SEED (default 1)]
-# SOAK_FLAGS (default --xfail-undo) is passed on: --xfail-undo counts the
-# known fault of the code box (Alt+Backspace brings back old text) as an
-# expected failure; set SOAK_FLAGS= to make it fail the run.
+# SOAK_FLAGS (default none) is passed on: --xfail-undo would count the
+# undo key in the code box (fixed: undo and redo are swallowed) as an
+# expected failure instead of failing the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 events=${1:-1000000}
@@ -20,5 +20,5 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== soak: $events events, seed $seed =="
 start=$(date +%s)
-"$soak" soak "$events" "$seed" -v ${SOAK_FLAGS---xfail-undo}
+"$soak" soak "$events" "$seed" -v ${SOAK_FLAGS-}
 echo "== soak passed in $(( $(date +%s) - start )) s =="

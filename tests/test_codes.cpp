@@ -3,6 +3,7 @@
 #include "Harness.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 // Typed keys: '\b' is Backspace, '\r' is Enter.
@@ -201,6 +202,12 @@ void CodesTest::fillFailureChangesNothing()
     QCOMPARE(h.labels(), QStringList(4, QStringLiteral("练")));
     for (const auto &slot : f->Slots.ShortCode2Slots)
         QVERIFY(slot.Glyph.isEmpty());
+    // The window stays idle: nothing of the Start happened.
+    QCOMPARE(f->Button1->text(), QStringLiteral("开始"));
+    QVERIFY(!f->Button2->isEnabled());
+    QVERIFY(!f->Timer1->isActive());
+    QVERIFY(f->RadioGroup1->isVisible());
+    QCOMPARE(h.media.actions(), QStringList({"open " + h.path("Test1.mp3"), "play"}));
 }
 
 void CodesTest::hints_data()

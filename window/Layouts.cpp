@@ -112,6 +112,8 @@ void TForm1::Button6Click()
 
 void TForm1::FormSystemCommand(int command)
 {
+    if (m_closed)
+        return; // a command posted just before the window closed
     switch (command & 0xFFF0) {
     case SC_RESTORE:
         ApplyWindowLayout();
