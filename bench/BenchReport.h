@@ -87,15 +87,19 @@ inline int PrintRatios(const MedianReporter &rep, const std::vector<Ratio> &rati
         const auto mc = rep.medianCpu.find(r.measured), bc = rep.medianCpu.find(r.baseline);
         const bool haveCpu = mc != rep.medianCpu.end() && bc != rep.medianCpu.end();
         const double cpuRatio = haveCpu ? mc->second / bc->second : 0;
-        const bool ok = (haveCpu ? cpuRatio : wallRatio) <= r.goal;
+        const bool noGoal = r.goal <= 0; // shown for information
+        const bool ok = noGoal || (haveCpu ? cpuRatio : wallRatio) <= r.goal;
         missed += !ok;
         if (haveCpu)
             std::printf("%-30s %7.1f us %7.1f us %6.2f |", r.name.c_str(), mc->second * 1e6, bc->second * 1e6,
                         cpuRatio);
         else
             std::printf("%-30s %10s %10s %6s |", r.name.c_str(), "-", "-", "-");
-        std::printf(" %7.1f us %7.1f us %6.2f | <=%.1f %s\n", m->second * 1e6, b->second * 1e6, wallRatio, r.goal,
-                    ok ? "PASS" : "MISS");
+        if (noGoal)
+            std::printf(" %7.1f us %7.1f us %6.2f | no goal\n", m->second * 1e6, b->second * 1e6, wallRatio);
+        else
+            std::printf(" %7.1f us %7.1f us %6.2f | <=%.1f %s\n", m->second * 1e6, b->second * 1e6, wallRatio,
+                        r.goal, ok ? "PASS" : "MISS");
     }
     std::fflush(stdout);
     return missed;

@@ -12,6 +12,10 @@ QByteArrayView TDrillText::readable() const
 {
     if (!present)
         return {};
+    if (enciphered) {
+        DecipherBlocks(reinterpret_cast<std::uint8_t *>(bytes.data()), size_t(bytes.size()), DataKey());
+        enciphered = false;
+    }
     const auto n = qstrnlen(bytes.constData(), size_t(bytes.size()));
     return QByteArrayView(bytes.constData(), qsizetype(n));
 }
@@ -41,6 +45,19 @@ TDrillText DecipheredText(QByteArrayView fileBytes)
     return text;
 }
 
+TDrillText EncipheredText(QByteArray fileBytes)
+{
+    const qsizetype n = fileBytes.size();
+    const qsizetype d = (n + 7) / 8 * 8;
+    fileBytes.resize(d);
+    std::memset(fileBytes.data() + n, 0, size_t(d - n));
+    TDrillText text;
+    text.bytes = std::move(fileBytes);
+    text.present = true;
+    text.enciphered = true;
+    return text;
+}
+
 namespace {
 
 const char *const PlainFailText = "打开字库失败！";
@@ -64,7 +81,7 @@ bool loadPlain(const QString &path, TDrillText &text, qint64 &size)
     return true;
 }
 
-// An enciphered file: read whole, deciphered block by block.
+// An enciphered file: read whole; deciphered when first read.
 qint64 loadEnciphered(const QString &path, TDrillText &text)
 {
     QFile file(path);
@@ -72,9 +89,9 @@ qint64 loadEnciphered(const QString &path, TDrillText &text)
         throw platform::Error(QStringLiteral("无法打开文件“%1”。%2")
                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    const QByteArray contents = file.readAll();
+    QByteArray contents = file.readAll();
     file.close();
-    text = DecipheredText(contents);
+    text = EncipheredText(std::move(contents));
     return text.bytes.size();
 }
 
@@ -107,5 +124,6 @@ void ReleaseDrillData(TDrillData &data)
             continue;
         t->bytes = QByteArray();
         t->present = false;
+        t->enciphered = false;
     }
 }

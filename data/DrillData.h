@@ -12,10 +12,16 @@ namespace platform { class MessageBoxes; }
 // A data text: the file's bytes (or deciphered bytes) followed by one zero
 // byte. QByteArray always keeps that zero after its data. Readers take the
 // text only up to its first zero byte.
+//
+// An enciphered file is kept as read (zero-padded to whole blocks) and
+// deciphered in place the first time its text is read, so loading costs no
+// more than reading the files and the work falls on the first drill that
+// uses the text.
 struct TDrillText {
-    QByteArray bytes;
+    mutable QByteArray bytes;
     bool present = false;
-    // The readable part: up to the first zero byte.
+    mutable bool enciphered = false; // bytes still hold the file's blocks
+    // The readable part: up to the first zero byte (deciphers first if needed).
     QByteArrayView readable() const;
 };
 
@@ -48,6 +54,8 @@ TLoadResult LoadDrillData(const QString &folder, platform::MessageBoxes &boxes, 
 // deciphered under the data key (8 * ceil(N / 8) bytes).
 TDrillText PlainText(const QByteArray &fileBytes);
 TDrillText DecipheredText(QByteArrayView fileBytes);
+// The same text, kept enciphered until it is first read.
+TDrillText EncipheredText(QByteArray fileBytes);
 
 // Frees the five texts (their counts stay as they are).
 void ReleaseDrillData(TDrillData &data);

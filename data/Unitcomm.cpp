@@ -39,14 +39,42 @@ void DecipherBlock(std::uint8_t *block, const TDataKey &key)
     StoreWordLE(block + 4, r);
 }
 
+void DecipherBlocks(std::uint8_t *data, std::size_t size, const TDataKey &key)
+{
+    // The blocks are independent (no chaining), so several are taken through
+    // the rounds side by side: the round chain of one block is serial, and
+    // interleaving lets the processor (and the vectoriser) overlap them.
+    constexpr std::size_t Lanes = 8;
+    std::size_t p = 0;
+    for (; p + Lanes * 8 <= size; p += Lanes * 8) {
+        std::uint32_t l[Lanes], r[Lanes];
+        for (std::size_t k = 0; k < Lanes; ++k) {
+            l[k] = LoadWordLE(data + p + 8 * k);
+            r[k] = LoadWordLE(data + p + 8 * k + 4);
+        }
+        std::uint32_t s = CipherStartSum;
+        for (int round = 0; round < 32; ++round) {
+            for (std::size_t k = 0; k < Lanes; ++k)
+                r[k] -= CipherRoundTerm(l[k], key[2], key[3], s);
+            for (std::size_t k = 0; k < Lanes; ++k)
+                l[k] -= CipherRoundTerm(r[k], key[0], key[1], s);
+            s -= CipherDelta;
+        }
+        for (std::size_t k = 0; k < Lanes; ++k) {
+            StoreWordLE(data + p + 8 * k, l[k]);
+            StoreWordLE(data + p + 8 * k + 4, r[k]);
+        }
+    }
+    for (; p + 8 <= size; p += 8)
+        DecipherBlock(data + p, key);
+}
+
 std::vector<std::uint8_t> DecipherDataFile(std::span<const std::uint8_t> contents,
                                            const TDataKey &key)
 {
-    // Blocks are independent (no chaining): decipher in place in the result.
     std::vector<std::uint8_t> result((contents.size() + 7) / 8 * 8, 0);
     if (!contents.empty())
         std::memcpy(result.data(), contents.data(), contents.size());
-    for (std::size_t p = 0; p < result.size(); p += 8)
-        DecipherBlock(result.data() + p, key);
+    DecipherBlocks(result.data(), result.size(), key);
     return result;
 }

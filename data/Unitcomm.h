@@ -29,6 +29,10 @@ void StoreWordLE(std::uint8_t *p, std::uint32_t v);
 // Deciphers one 8-byte block in place.
 void DecipherBlock(std::uint8_t *block, const TDataKey &key);
 
+// Deciphers the whole 8-byte blocks of `size` bytes in place (a final piece
+// of 1..7 bytes is left as it is).
+void DecipherBlocks(std::uint8_t *data, std::size_t size, const TDataKey &key);
+
 // Deciphers a whole file's contents block by block (no chaining); a final
 // piece of 1..7 bytes is zero-padded to a whole block first. The result is
 // 8 * ceil(N / 8) bytes long.

@@ -244,7 +244,8 @@ void checkDeciphered(const TDrillText &t, const Bytes &file)
 
 bool textsEqual(const TDrillText &a, const TDrillText &b)
 {
-    return a.present == b.present && (!a.present || a.bytes == b.bytes);
+    // readable() deciphers a text that is still enciphered.
+    return a.present == b.present && (!a.present || (a.readable() == b.readable() && a.bytes == b.bytes));
 }
 
 bool dataEqual(const TDrillData &a, const TDrillData &b)

@@ -139,6 +139,12 @@ void DataTest::decipherLengths_data()
     QTest::newRow("13") << 13 << 16;
     QTest::newRow("16") << 16 << 16;
     QTest::newRow("17") << 17 << 24;
+    // Runs of eight blocks are deciphered side by side: around and past them.
+    QTest::newRow("63") << 63 << 64;
+    QTest::newRow("64") << 64 << 64;
+    QTest::newRow("65") << 65 << 72;
+    QTest::newRow("129") << 129 << 136;
+    QTest::newRow("200") << 200 << 200;
 }
 
 void DataTest::decipherLengths()
@@ -150,12 +156,13 @@ void DataTest::decipherLengths()
         in[size_t(i)] = std::uint8_t(i * 7 + 1);
     const auto out = DecipherDataFile(in, DataKey());
     QCOMPARE(int(out.size()), d);
-    // The last block is the zero-padded piece deciphered whole.
-    if (n % 8) {
-        std::uint8_t last[8] = {};
-        std::memcpy(last, in.data() + n / 8 * 8, size_t(n % 8));
-        DecipherBlock(last, DataKey());
-        QVERIFY(std::memcmp(last, out.data() + n / 8 * 8, 8) == 0);
+    // Every block is that block deciphered alone; the last is the
+    // zero-padded piece deciphered whole.
+    for (int p = 0; p < d; p += 8) {
+        std::uint8_t block[8] = {};
+        std::memcpy(block, in.data() + p, size_t(std::min(8, n - p)));
+        DecipherBlock(block, DataKey());
+        QVERIFY2(std::memcmp(block, out.data() + p, 8) == 0, qPrintable(QString::number(p)));
     }
 }
 
@@ -255,7 +262,13 @@ void DataTest::loadedTextsAndCounts()
     QCOMPARE(f->Data.CommonCount, 3);
     QCOMPARE(f->Data.RadicalCount, 3);
     QCOMPARE(f->Data.PinyinCount, 3);
-    QCOMPARE(f->Data.CommonText.readable().toByteArray(), sampleWb());
+    // Read twice: deciphered once (the enciphered files are kept as read
+    // until their text is first needed).
+    for (int pass = 0; pass < 2; ++pass) {
+        QCOMPARE(f->Data.CommonText.readable().toByteArray(), sampleWb());
+        QCOMPARE(f->Data.RadicalText.readable().toByteArray(), sampleWbzg());
+        QCOMPARE(f->Data.PinyinText.readable().toByteArray(), samplePy());
+    }
     QCOMPARE(f->Data.ShortCode1Text.bytes.constData()[f->Data.ShortCode1Text.bytes.size()], '\0');
     // Released on close, counts kept.
     f->close();
