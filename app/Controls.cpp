@@ -1,11 +1,17 @@
 #include "app/Controls.h"
 
 #include <QButtonGroup>
+#include <QFontInfo>
+#include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QVarLengthArray>
+
+#include <cmath>
 
 TLabel::TLabel(QWidget *parent, bool autoSize) : QLabel(parent), AutoSize(autoSize)
 {
@@ -27,6 +33,172 @@ void TLabel::setFontSize(const QFont &font)
     setFont(font);
     if (AutoSize)
         adjustSize();
+}
+
+namespace {
+
+struct GlyphKey {
+    QString face;
+    qreal pixels;
+    quint32 glyph;
+    QRgb colour;
+    bool operator==(const GlyphKey &o) const
+    {
+        return glyph == o.glyph && pixels == o.pixels && colour == o.colour && face == o.face;
+    }
+};
+
+size_t qHash(const GlyphKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.face, k.pixels, k.glyph, k.colour);
+}
+
+// A rendered glyph in its colour, and where it sits against the pen position
+// on the baseline (device pixels).
+struct GlyphImage {
+    QImage image;
+    QPoint offset;
+};
+
+// Glyph images kept across labels, by bytes (about 8 MB: some two hundred
+// 200-px glyphs).
+QCache<GlyphKey, GlyphImage> &glyphImages()
+{
+    static QCache<GlyphKey, GlyphImage> cache(8 * 1024 * 1024);
+    return cache;
+}
+
+constexpr int GlyphBandRows = 64;
+
+const GlyphImage *glyphImage(const QRawFont &font, quint32 glyph, const QColor &colour)
+{
+    const GlyphKey key{font.familyName() + QLatin1Char('/') + font.styleName(), font.pixelSize(), glyph,
+                       colour.rgba()};
+    if (const GlyphImage *hit = glyphImages().object(key))
+        return hit;
+    QImage alpha = font.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+    // Each byte of the map is the glyph's coverage of its pixel: read as an
+    // alpha-only image it paints in black; another colour is filled through it.
+    if (alpha.isNull() || !alpha.reinterpretAsFormat(QImage::Format_Alpha8))
+        return nullptr;
+    auto *g = new GlyphImage;
+    // FreeType's image covers the glyph's box, whose top-left is the bounding
+    // rectangle's corner rounded outwards.
+    const QRectF box = font.boundingRect(glyph);
+    g->offset = QPoint(int(std::floor(box.left())), int(std::floor(box.top())));
+    if (colour == QColor(Qt::black)) {
+        g->image = alpha;
+    } else {
+        g->image = QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+        g->image.fill(Qt::transparent);
+        QPainter p(&g->image);
+        p.drawImage(0, 0, alpha);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(g->image.rect(), colour);
+    }
+    const int cost = std::max<int>(1, int(g->image.sizeInBytes()));
+    glyphImages().insert(key, g, cost);
+    return glyphImages().object(key);
+}
+
+} // namespace
+
+void TLabel::updateRawFont()
+{
+    const QFont f = font();
+    const qreal scale = devicePixelRatioF();
+    if (f == m_rawFor && scale == m_rawScale)
+        return;
+    m_rawFor = f;
+    m_rawScale = scale;
+    m_rawFont = QRawFont::fromFont(f);
+    const qreal pixels = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    if (m_rawFont.isValid())
+        m_rawFont.setPixelSize(pixels * scale);
+    m_shaped.clear();
+    m_shapedOk = false;
+}
+
+bool TLabel::shape(const QString &text, QList<quint32> &glyphs, QList<QPointF> &advances) const
+{
+    if (!m_rawFont.isValid() || m_rawFont.pixelSize() < GlyphImageMinPixels * m_rawScale || text.isEmpty())
+        return false;
+    for (QChar ch : text)
+        if (ch.unicode() < 32 || ch.isSpace())
+            return false; // several lines or spacing: QLabel lays those out
+    glyphs = m_rawFont.glyphIndexesForString(text);
+    if (glyphs.isEmpty() || glyphs.contains(0u))
+        return false; // a glyph from another font: QLabel falls back for it
+    advances = m_rawFont.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    return advances.size() == glyphs.size();
+}
+
+bool TLabel::shapeCaption()
+{
+    updateRawFont();
+    const QString caption = text();
+    if (caption == m_shaped && !caption.isEmpty())
+        return m_shapedOk;
+    m_shaped = caption;
+    m_shapedOk = shape(caption, m_glyphs, m_advances);
+    return m_shapedOk;
+}
+
+QColor TLabel::textColour() const
+{
+    return palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
+}
+
+void TLabel::prepareCaption(const QString &text)
+{
+    updateRawFont();
+    QList<quint32> glyphs;
+    QList<QPointF> advances;
+    if (!shape(text, glyphs, advances))
+        return;
+    const QColor colour = textColour();
+    for (quint32 glyph : std::as_const(glyphs))
+        glyphImage(m_rawFont, glyph, colour);
+}
+
+bool TLabel::drawsFromGlyphImages()
+{
+    return shapeCaption();
+}
+
+void TLabel::paintEvent(QPaintEvent *event)
+{
+    if (!shapeCaption()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const QColor colour = textColour();
+    QVarLengthArray<const GlyphImage *, 4> images;
+    for (quint32 glyph : std::as_const(m_glyphs)) {
+        const GlyphImage *g = glyphImage(m_rawFont, glyph, colour);
+        if (!g) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        images.append(g);
+    }
+    QPainter p(this);
+    const qreal scale = m_rawScale;
+    const QRect area = contentsRect();
+    qreal x = area.left() * scale;
+    const qreal baseline = area.top() * scale + std::round(m_rawFont.ascent());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QImage &image = images[i]->image;
+        const QPointF at((std::round(x) + images[i]->offset.x()) / scale, (baseline + images[i]->offset.y()) / scale);
+        // In bands of at most 64 rows: the raster engine hands a blend of
+        // more rows to its worker threads, and waking them costs more than
+        // blending one glyph.
+        for (int top = 0; top < image.height(); top += GlyphBandRows) {
+            const QRect band(0, top, image.width(), std::min(GlyphBandRows, image.height() - top));
+            p.drawImage(QRectF(at + QPointF(0, top / scale), QSizeF(band.size()) / scale), image, band);
+        }
+        x += m_advances[i].x();
+    }
 }
 
 TRadioGroup::TRadioGroup(QWidget *parent, const QString &caption, const QStringList &items, int columns)

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QStringList>
 #include <QWidget>
 
@@ -13,6 +14,11 @@ class QButtonGroup;
 class QRadioButton;
 
 // A label that, when AutoSize is on, sizes itself to its text and font.
+//
+// Large captions (the practice items, 150-300 px) are drawn from glyph
+// images that FreeType renders once per glyph and size and that are then
+// kept: Qt would otherwise fill every big glyph from its outline on every
+// paint, which is most of what a new item costs.
 class TLabel : public QLabel {
     Q_OBJECT
 public:
@@ -21,7 +27,34 @@ public:
     QString caption() const { return text(); }
     void setFontSize(const QFont &font);
     bool AutoSize;
+
+    // Whether the caption as it stands is drawn from glyph images (large
+    // font, every glyph in the font itself); otherwise QLabel draws it.
+    bool drawsFromGlyphImages();
+    // Renders the glyph images `text` would be drawn from, ahead of showing
+    // it; the caption stays as it is.
+    void prepareCaption(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void updateRawFont();
+    bool shape(const QString &text, QList<quint32> &glyphs, QList<QPointF> &advances) const;
+    bool shapeCaption();
+    QColor textColour() const;
+    QRawFont m_rawFont;
+    QFont m_rawFor;
+    qreal m_rawScale = 0;
+    QString m_shaped;
+    bool m_shapedOk = false;
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_advances;
 };
+
+// The smallest pixel size drawn from glyph images: below it Qt's own glyph
+// cache serves the label.
+inline constexpr qreal GlyphImageMinPixels = 64;
 
 // A group of radio items laid out column by column, with no item selected at
 // first (ItemIndex -1).

@@ -29,6 +29,9 @@ struct TServices {
     platform::Shell *shell = nullptr;
     platform::Random *random = nullptr;
     QString folder; // program folder, with its trailing separator
+    // Draw each slot's next item while the window is idle, so that a hit
+    // only shows what is ready (see TForm1::DrawAhead).
+    bool drawAhead = false;
 };
 
 // The hidden media player: a file name and the player's operations.
@@ -116,6 +119,8 @@ public:
     TSlotArrays DrawSlots(int mode);                     // draws four records, commits none
     void ShowSlots(int mode, const TSlotArrays &drawn); // commits them and sets the labels
     void DrawIntoSlot(int mode, int i);
+    void DrawAheadLater(int mode); // after the events in hand, draw each slot's next item
+    void DrawAhead(int mode);
     void ShowSplitPicture(std::int32_t N);
     void ApplyWindowLayout();
     void ApplyFullScreenLayout();
@@ -146,6 +151,16 @@ private:
     bool m_closed = false;
     bool m_layoutBusy = false;
     TServices m_services;
+    // A slot's next item, drawn ahead while idle.
+    struct TDrawnAhead {
+        bool ready = false;
+        int mode = dmNone;
+        TSlotArrays slots; // the item is in slot i of these
+        std::int32_t index = 0;
+    };
+    std::array<TDrawnAhead, 4> m_ahead;
+    QTimer *m_aheadTimer = nullptr;
+    int m_aheadMode = dmNone;
 };
 
 // Pure helpers of the practice cycle.

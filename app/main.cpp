@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
     app.boxes = &boxes;
 
     TServices services{&media, &wave, &boxes, &shell, &random, platform::ProgramFolder()};
+    services.drawAhead = true;
     TForm1 form(services);
     if (form.TerminateRequested)
         return 0;

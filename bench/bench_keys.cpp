@@ -2,11 +2,14 @@
 // files and the real embedded split pictures, against a bare QLineEdit
 // keystroke and a bare GIF decode.
 //
-// Every measured keystroke goes through the window as a user's would
-// (QTest::keyClick on the window: press and release, routed to the focused
-// widget), and the events are then processed until the repaint it caused has
-// been done. Only that is timed; putting the box into the state before the
-// key (and painting that state) is not.
+// Every measured keystroke goes through the window as a user's would (the
+// key press handed to the window as the window system hands it, routed by Qt
+// to the focused widget through the window's key preview), and the events it
+// posted are then sent, which paints and flushes the frame it asked for. That
+// latency is timed. The key's release and whatever was left for idle time
+// (timers) run afterwards: their CPU time is the counter idle_cpu_us. Putting
+// the box into the state before the key (and painting that state) is not
+// timed.
 #include "BenchReport.h"
 #include "Harness.h"
 
@@ -46,7 +49,11 @@ double threadCpuSeconds()
 class Stretch {
 public:
     explicit Stretch(benchmark::State &state) : m_state(state) {}
-    ~Stretch() { m_state.counters["cpu_us"] = benchmark::Counter(m_cpu * 1e6, benchmark::Counter::kAvgIterations); }
+    ~Stretch()
+    {
+        m_state.counters["cpu_us"] = benchmark::Counter(m_cpu * 1e6, benchmark::Counter::kAvgIterations);
+        m_state.counters["idle_cpu_us"] = benchmark::Counter(m_idleCpu * 1e6, benchmark::Counter::kAvgIterations);
+    }
     template <typename F>
     void time(F f)
     {
@@ -60,10 +67,20 @@ public:
         m_cpu += c1 - c0;
         m_state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    // Work the key left for when the window is idle (after its frame): CPU
+    // time in the counter idle_cpu_us, not part of the keystroke's time.
+    template <typename F>
+    void idle(F f)
+    {
+        const double c0 = threadCpuSeconds();
+        f();
+        m_idleCpu += threadCpuSeconds() - c0;
+    }
 
 private:
     benchmark::State &m_state;
     double m_cpu = 0;
+    double m_idleCpu = 0;
 };
 
 const char *const DataFiles[] = {"wb1.dat", "wb2.dat", "wb.dat", "wbzg.dat", "py.dat"};
@@ -83,6 +100,14 @@ public:
 void settle()
 {
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+// The key's own consequences up to its frame: the events it posted, among
+// them the window's update request, which paints and flushes. Timers, and so
+// any work left for idle time, do not run.
+void frame()
+{
     QCoreApplication::sendPostedEvents();
 }
 
@@ -126,6 +151,7 @@ struct Program {
         }
         // As Harness::show(), with evenly spread random draws.
         TServices services{&h.media, &h.wave, &h.boxes, &h.shell, &random, h.folder()};
+        services.drawAhead = true; // as the program runs
         h.form = std::make_unique<TForm1>(services);
         form = h.form.get();
         form->show();
@@ -196,6 +222,20 @@ struct Bare {
 
 Bare *bare = nullptr;
 
+// A key press as the window system delivers it (QTest::keyClick would also
+// process every pending event and timer after the press and after the
+// release), and its release.
+void press(QWindow *w, Qt::Key key, const QString &text = QString())
+{
+    qt_handleKeyEvent(w, QEvent::KeyPress, key, Qt::NoModifier, text);
+}
+void release(QWindow *w, Qt::Key key, const QString &text = QString())
+{
+    qt_handleKeyEvent(w, QEvent::KeyRelease, key, Qt::NoModifier, text);
+}
+void press(QWindow *w, char c) { press(w, QTest::asciiToKey(c), QString(QChar::fromLatin1(c))); }
+void release(QWindow *w, char c) { release(w, QTest::asciiToKey(c), QString(QChar::fromLatin1(c))); }
+
 template <typename Prepare, typename Key>
 void timeKeys(benchmark::State &state, QWidget *window, Prepare prepare, Key key)
 {
@@ -204,7 +244,11 @@ void timeKeys(benchmark::State &state, QWidget *window, Prepare prepare, Key key
     for (auto _ : state) {
         prepare();
         stretch.time([&] {
-            key(handle);
+            key(handle, true);
+            frame();
+        });
+        stretch.idle([&] {
+            key(handle, false);
             settle();
         });
     }
@@ -222,7 +266,7 @@ void BM_BareLineEditKey(benchmark::State &state)
             bare->edit->clear();
             settle();
         },
-        [](QWindow *w) { QTest::keyClick(w, 'a'); });
+        [](QWindow *w, bool down) { down ? press(w, 'a') : release(w, 'a'); });
 }
 BENCHMARK(BM_BareLineEditKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -267,7 +311,7 @@ void BM_DrillKey(benchmark::State &state, int drill, bool hit)
             p.setBox(box);
             p.form->CodeHits = 0;
         },
-        [&](QWindow *w) { QTest::keyClick(w, key); });
+        [&](QWindow *w, bool down) { down ? press(w, key) : release(w, key); });
     missedHits = 0;
     if (state.iterations() > 0 && (p.form->CodeHits != (hit ? 1 : 0)))
         ++missedHits;
@@ -283,7 +327,7 @@ void BM_DrillLetter(benchmark::State &state, int drill)
     Program &p = *program;
     p.start(drill);
     timeKeys(
-        state, p.form, [&] { p.setBox(""); }, [](QWindow *w) { QTest::keyClick(w, 'a'); });
+        state, p.form, [&] { p.setBox(""); }, [](QWindow *w, bool down) { down ? press(w, 'a') : release(w, 'a'); });
     if (p.form->Edit1->text() != QStringLiteral("a"))
         state.SkipWithError("the letter did not reach the box");
 }
@@ -297,7 +341,11 @@ void BM_Hint(benchmark::State &state, int drill)
     int n = 0;
     timeKeys(
         state, p.form, [] {},
-        [&](QWindow *w) { QTest::keyClick(w, Qt::Key(Qt::Key_F1 + (n++ & 3))); });
+        [&](QWindow *w, bool down) {
+            const auto key = Qt::Key(Qt::Key_F1 + (n & 3));
+            down ? press(w, key) : release(w, key);
+            n += !down;
+        });
     if (!p.form->Image1->hasPicture())
         state.SkipWithError("no picture shown");
     if (p.h.boxes.errors())
@@ -431,9 +479,11 @@ void verifyRepaint()
     activate(&bare->window);
     bare->edit->setFocus();
     settle();
-    QTest::keyClick(bare->window.windowHandle(), 'a');
-    settle();
+    press(bare->window.windowHandle(), 'a');
+    frame();
     bare->edit->removeEventFilter(&counter);
+    release(bare->window.windowHandle(), 'a');
+    settle();
     std::printf("repaint check: bare line edit painted %d time(s) after one key\n", counter.paints);
 
     Program &p = *program;
@@ -447,9 +497,11 @@ void verifyRepaint()
     for (int i = 1; i <= 4; ++i)
         p.form->itemLabel(i)->installEventFilter(&counter);
     counter.paints = 0;
-    for (char c : code.size() == 4 ? code : code + ' ')
-        QTest::keyClick(p.form->windowHandle(), c);
-    settle();
+    for (char c : code.size() == 4 ? code : code + ' ') {
+        press(p.form->windowHandle(), c);
+        frame();
+        release(p.form->windowHandle(), c);
+    }
     for (int i = 1; i <= 4; ++i)
         p.form->itemLabel(i)->removeEventFilter(&counter);
     std::printf("repaint check: item labels painted %d time(s) after a hit (hits %d)\n", counter.paints,

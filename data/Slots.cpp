@@ -169,3 +169,18 @@ QByteArray SlotGlyph(const TSlotArrays &slots, int mode, int i)
     default: return {};
     }
 }
+
+void CopySlot(int mode, int i, const TSlotArrays &from, TSlotArrays &to)
+{
+    if (i < 1 || i > 4)
+        return;
+    const auto k = size_t(i - 1);
+    switch (mode) {
+    case dmPinyin: to.PinyinSlots[k] = from.PinyinSlots[k]; break;
+    case dmRadicals: to.RadicalSlots[k] = from.RadicalSlots[k]; break;
+    case dmShortCode1: to.ShortCode1Slots[k] = from.ShortCode1Slots[k]; break;
+    case dmShortCode2: to.ShortCode2Slots[k] = from.ShortCode2Slots[k]; break;
+    case dmCommon: to.CommonSlots[k] = from.CommonSlots[k]; break;
+    default: break;
+    }
+}

@@ -84,3 +84,5 @@ void DrawIntoSlot(int mode, int i, const TDrillData &data, TSlotArrays &slots,
 
 // The glyph shown by slot i (1..4) of a mode, and its typed code(s).
 QByteArray SlotGlyph(const TSlotArrays &slots, int mode, int i);
+// Copies slot i's record of the drill `mode` from one set of slots to another.
+void CopySlot(int mode, int i, const TSlotArrays &from, TSlotArrays &to);

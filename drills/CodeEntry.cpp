@@ -71,6 +71,7 @@ void TForm1::Edit1KeyPress(char &Key)
         DrawIntoSlot(mode, i);
         itemLabel(i)->setCaption(GbkToDisplay(SlotGlyph(Slots, mode, i)));
         ++CodeHits;
+        DrawAheadLater(mode);
         return;
     }
 }

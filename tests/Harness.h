@@ -60,6 +60,7 @@ struct Harness {
     FakeShell shell;
     ScriptedRandom random;
     std::unique_ptr<TForm1> form;
+    bool drawAhead = false; // as the program runs: next items drawn while idle
 
     Harness()
     {
@@ -93,6 +94,7 @@ struct Harness {
     TForm1 *create()
     {
         TServices s{&media, &wave, &boxes, &shell, &random, folder()};
+        s.drawAhead = drawAhead;
         form = std::make_unique<TForm1>(s);
         return form.get();
     }

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void slotOrderBeatsCodeOrder();
     void hitAfterEnd();
     void failedRefillKeepsSlotAndLabel();
+    void drawAhead_data();
+    void drawAhead();
+    void drawAheadOfUnreadableItem();
     void startFillsSlots();
     void fillFailureChangesNothing();
     void hints_data();
@@ -172,6 +175,103 @@ void CodesTest::failedRefillKeepsSlotAndLabel()
     QCOMPARE(f->Slots.ShortCode2Slots[0].Code, QByteArray("GG"));
     QCOMPARE(f->Slots.ShortCode2Slots[0].PictureNo, 1);
     QCOMPARE(f->CodeHits, 0);
+}
+
+void CodesTest::drawAhead_data()
+{
+    QTest::addColumn<int>("drill");
+    QTest::addColumn<QList<int>>("fill");
+    QTest::addColumn<QList<int>>("ahead"); // the next item of slots 1..4
+    QTest::addColumn<QString>("keys");     // hit slot 3
+    QTest::addColumn<QStringList>("labels");
+    // pinyin: zhong中(0) guo国(1) zhuang庄(2)
+    QTest::newRow("pinyin") << int(dmPinyin) << QList<int>{0, 1, 2, 1} << QList<int>{1, 2, 1, 0}
+                            << QStringLiteral("zhuang ") << QStringList{"中", "国", "国", "国"};
+    // common: 照(0) 国(1) 汉(2), picture = index + 1
+    QTest::newRow("common") << int(dmCommon) << QList<int>{0, 1, 2, 2} << QList<int>{2, 2, 1, 0}
+                            << QStringLiteral("icy ") << QStringList{"照", "国", "国", "汉"};
+}
+
+void CodesTest::drawAhead()
+{
+    // While the window is idle each slot's next item is drawn; a hit shows
+    // it at once and draws nothing itself; the slot then gets a new next item.
+    QFETCH(int, drill);
+    QFETCH(QList<int>, fill);
+    QFETCH(QList<int>, ahead);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, labels);
+    // (A draw of its own would take 0 from the empty script: slot 3's next
+    // item is another one.)
+    QVERIFY(ahead[2] != 0);
+    Harness h;
+    h.drawAhead = true;
+    TForm1 *f = h.show();
+    h.random.next.assign(fill.begin(), fill.end());
+    h.choose(drill, 0);
+    h.click("Button1");
+    QCOMPARE(h.random.ranges.size(), 4); // nothing drawn ahead before the events in hand are done
+    h.random.next.assign(ahead.begin(), ahead.end());
+    QTRY_COMPARE(h.random.ranges.size(), 8);
+    QVERIFY(h.random.next.empty());
+    typeKeys(h, keys);
+    QCOMPARE(f->CodeHits, 1);
+    QCOMPARE(h.wave.played.size(), 1);
+    QCOMPARE(h.labels(), labels); // the hit took the item drawn ahead
+    QCOMPARE(GbkToDisplay(SlotGlyph(f->Slots, drill, 3)), labels[2]);
+    if (drill == dmCommon) {
+        QCOMPARE(f->Slots.CommonSlots[2].PictureNo, ahead[2] + 1);
+        QCOMPARE(f->Slots.CommonSlots[2].HintStep, 1);
+        QCOMPARE(f->DrawnIndex, ahead[2]);
+    }
+    // Only slot 3 draws ahead again.
+    QTRY_COMPARE(h.random.ranges.size(), 9);
+    QTest::qWait(20);
+    QCOMPARE(h.random.ranges.size(), 9);
+
+    // A new start discards what was drawn ahead for the last one (slot 3's
+    // next item is record 0 now) and draws ahead afresh.
+    h.click("Button2"); // End
+    h.random.next.assign(fill.begin(), fill.end());
+    h.random.next.insert(h.random.next.end(), {1, 1, 2, 1});
+    h.click("Button1");
+    QTRY_COMPARE(h.random.ranges.size(), 9 + 8);
+    typeKeys(h, keys);
+    QCOMPARE(f->CodeHits, 1);
+    QCOMPARE(h.label(3), drill == dmPinyin ? QStringLiteral("庄") : QStringLiteral("汉"));
+    QCOMPARE(h.boxes.errors(), 0);
+}
+
+void CodesTest::drawAheadOfUnreadableItem()
+{
+    // A next item that cannot be read is not kept and not reported while
+    // idle: the hit draws afresh and reports it, as without drawing ahead.
+    Harness h;
+    h.drawAhead = true;
+    h.writePlain("wb2.dat", gbk(QStringLiteral("五gg       1\r\n于gf      x1\r\n")));
+    TForm1 *f = h.show();
+    h.random.next = {0, 0, 0, 0};
+    h.choose(dmShortCode2, 0);
+    h.click("Button1");
+    h.random.next = {1, 0, 0, 0};
+    QTRY_COMPARE(h.random.ranges.size(), 8);
+    QCOMPARE(h.boxes.errors(), 0);
+    h.random.next = {1};
+    typeKeys(h, QStringLiteral("gg "));
+    QCOMPARE(h.random.ranges.size(), 9);
+    QCOMPARE(h.boxes.errors(), 1);
+    QVERIFY(h.boxes.shown[0].text.contains(QStringLiteral("x1")));
+    QCOMPARE(h.labels(), QStringList(4, QStringLiteral("五")));
+    QCOMPARE(f->CodeHits, 0);
+    // The slot draws afresh on its next hit, which now reads a good item.
+    h.boxes.shown.clear();
+    h.random.next = {0};
+    QTest::qWait(20);
+    typeKeys(h, QStringLiteral("gg "));
+    QCOMPARE(f->CodeHits, 1);
+    QCOMPARE(h.random.ranges.at(9), 2); // drawn afresh from the two level-2 records
+    QCOMPARE(f->Slots.ShortCode2Slots[0].PictureNo, 1);
+    QCOMPARE(h.boxes.errors(), 0);
 }
 
 void CodesTest::startFillsSlots()

@@ -226,6 +226,7 @@ bool World::copyAssets()
 TForm1 *World::create(bool show)
 {
     TServices s{media, wave, &boxes, &shell, &random, folder};
+    s.drawAhead = true; // as the program runs
     form = std::make_unique<TForm1>(s);
     form->Timer1->installEventFilter(&blocker);
     form->Timer2->installEventFilter(&blocker);
