@@ -24,8 +24,23 @@ void TLabel::setCaption(const QString &text)
     if (text == this->text())
         return;
     setText(text);
-    if (AutoSize)
+    if (!AutoSize)
+        return;
+    // A caption drawn from glyph images is one line as wide as its advances:
+    // one of the same width and font takes the size found for the last one
+    // (a new practice item is mostly one character of the same width), which
+    // spares laying the big text out again.
+    if (shapeCaption()) {
+        qreal width = 0;
+        for (const QPointF &a : std::as_const(m_advances))
+            width += a.x();
+        if (m_sized.valid && m_sized.font == font() && m_sized.width == width && m_sized.size == size())
+            return;
         adjustSize();
+        m_sized = {true, font(), width, size()};
+        return;
+    }
+    adjustSize();
 }
 
 void TLabel::setFontSize(const QFont &font)
@@ -60,11 +75,11 @@ struct GlyphImage {
     QPoint offset;
 };
 
-// Glyph images kept across labels, by bytes (about 8 MB: some two hundred
-// 200-px glyphs).
+// Glyph images kept across labels, by bytes (16 MB: some hundred and twenty
+// 200-px glyphs, among them every item on screen and every item drawn ahead).
 QCache<GlyphKey, GlyphImage> &glyphImages()
 {
-    static QCache<GlyphKey, GlyphImage> cache(8 * 1024 * 1024);
+    static QCache<GlyphKey, GlyphImage> cache(16 * 1024 * 1024);
     return cache;
 }
 
@@ -87,7 +102,9 @@ const GlyphImage *glyphImage(const QRawFont &font, quint32 glyph, const QColor &
     const QRectF box = font.boundingRect(glyph);
     g->offset = QPoint(int(std::floor(box.left())), int(std::floor(box.top())));
     if (colour == QColor(Qt::black)) {
-        g->image = alpha;
+        // Premultiplied black with the coverage as alpha: the raster engine
+        // blends this format with its fast routines (not so an alpha map).
+        g->image = alpha.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else {
         g->image = QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
         g->image.fill(Qt::transparent);
@@ -309,9 +326,13 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     if (OnKeyDown)
         OnKeyDown(event->key(), event->modifiers());
     // Nothing but typed letters reaches the box: no paste, and no undo or
-    // redo that would bring back text the box once held.
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
-        || event->matches(QKeySequence::Redo))
+    // redo that would bring back text the box once held. (A printable key or
+    // Backspace without modifiers is none of those: the look-up is skipped.)
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && (event->key() == Qt::Key_Backspace || (event->key() >= Qt::Key_Space && event->key() <= Qt::Key_AsciiTilde));
+    if (!plain
+        && (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
+            || event->matches(QKeySequence::Redo)))
         return;
 
     // Does the key produce a character? Backspace does; Delete and the

@@ -50,6 +50,12 @@ private:
     bool m_shapedOk = false;
     QList<quint32> m_glyphs;
     QList<QPointF> m_advances;
+    struct {
+        bool valid = false;
+        QFont font;
+        qreal width = 0;
+        QSize size;
+    } m_sized; // the size AutoSize gave the last caption drawn from glyph images
 };
 
 // The smallest pixel size drawn from glyph images: below it Qt's own glyph

@@ -67,6 +67,7 @@ class LabelsTest : public QObject {
 private Q_SLOTS:
     void looksLikeQLabel_data();
     void looksLikeQLabel();
+    void sizedLikeQLabel();
 };
 
 void LabelsTest::looksLikeQLabel_data()
@@ -125,6 +126,34 @@ void LabelsTest::looksLikeQLabel()
                 || std::abs(qBlue(p) - qBlue(q)) > 96;
         }
     QVERIFY2(differ * 100 <= ink, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(ink)));
+}
+
+void LabelsTest::sizedLikeQLabel()
+{
+    // AutoSize keeps the label as large as QLabel would make it, through
+    // captions of the same and of other widths, and a change of font.
+    QWidget window;
+    TLabel ours(&window);
+    QLabel qt(&window);
+    QFont font(SongFaceFamily());
+    font.setPixelSize(200);
+    for (QLabel *l : {static_cast<QLabel *>(&ours), &qt}) {
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(font);
+    }
+    const QStringList captions{"练", "国", "A", "国王", "王", "W", "i", "完"};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString &c : captions) {
+            ours.setCaption(c);
+            qt.setText(c);
+            qt.adjustSize();
+            QCOMPARE(ours.size(), qt.size());
+        }
+        font.setPixelSize(150);
+        ours.setFontSize(font);
+        qt.setFont(font);
+    }
 }
 
 QTEST_MAIN(LabelsTest)
