@@ -8,7 +8,13 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target tazuro -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: starting Tazuro on a virtual X display (xvfb-run)."
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" build/tazuro
+  # A bare 1920x1080 X server without a window manager: the program sees that
+  # nobody manages its window and gives it the screen itself in full screen.
+  # The display is X11, so Qt must take its X11 platform.
+  echo "No display found: starting Tazuro on a virtual X display (xvfb-run, no window manager)."
+  export QT_QPA_PLATFORM=xcb
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" \
+    sh -c 'echo "Virtual display: DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY (a screenshot: import -window root shot.png)"; exec "$0"' \
+    build/tazuro
 fi
 exec build/tazuro

@@ -13,6 +13,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -150,6 +151,9 @@ private:
     bool m_previewBusy = false;
     bool m_closed = false;
     bool m_layoutBusy = false;
+    // Where the window stood before the program itself gave it the whole
+    // screen (no window manager to remember it).
+    std::optional<QPoint> m_windowPlace;
     TServices m_services;
     // A slot's next item, drawn ahead while idle.
     struct TDrawnAhead {

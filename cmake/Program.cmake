@@ -3,9 +3,17 @@
 
 add_library(tazuro_platform STATIC
   platform/Platform.h platform/Real.h
-  platform/Services.cpp platform/Boxes.cpp platform/SdlAudio.cpp)
+  platform/Services.cpp platform/Boxes.cpp platform/SdlAudio.cpp platform/WindowManager.cpp)
 target_link_libraries(tazuro_platform PUBLIC Qt6::Widgets SDL2_mixer::SDL2_mixer SDL2::SDL2)
 target_include_directories(tazuro_platform PUBLIC ${CMAKE_SOURCE_DIR})
+# Where Qt talks to an X server, the window-manager query asks it through xcb
+# on Qt's own connection.
+if(QT_FEATURE_xcb)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+  target_link_libraries(tazuro_platform PRIVATE PkgConfig::XCB)
+  target_compile_definitions(tazuro_platform PRIVATE TAZURO_X11)
+endif()
 
 add_library(tazuro_core STATIC
   app/Controls.h app/Controls.cpp app/Fonts.h app/Fonts.cpp

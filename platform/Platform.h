@@ -1,6 +1,6 @@
 // The services the program takes from its surroundings: music, the hit sound,
-// message boxes, the desktop opener, the clock and random draws, and the
-// program folder. Each is a narrow interface; the real implementations live
+// message boxes, the desktop opener, the clock and random draws, the program
+// folder and whether a window manager runs. Each is a narrow interface; the real implementations live
 // beside this header and the tests swap in recording fakes.
 #pragma once
 
@@ -98,6 +98,12 @@ std::uint32_t HighResolutionCounter();
 
 // The folder of the executable with a trailing separator, symlinks resolved.
 QString ProgramFolder();
+
+// Whether a window manager is looking after the program's windows now. On X11
+// it is asked each time (a manager may start or stop while the program runs);
+// without one, nobody gives a window the screen when it asks for full screen.
+// Other platforms answer true: there the platform does that itself.
+bool WindowManagerRunning();
 
 // Reads a resource carried inside the executable: type and name are matched
 // without regard to case. Throws Error naming the resource when it is missing.

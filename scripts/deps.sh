@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh [build|run|test|data|bench|packaging|all]...
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config qt6-base-dev libsdl2-mixer-dev libgif-dev libbz2-dev)
+build_pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev libgif-dev libbz2-dev)
 run_pkgs=(fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool x11-utils)
 test_pkgs=(clang libclang-rt-14-dev sox libsox-fmt-mp3 lame imagemagick openbox wmctrl desktop-file-utils appstream strace librsvg2-bin)
 data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)

@@ -98,6 +98,8 @@ void LayoutsTest::switchCycle()
     Harness h;
     TForm1 *f = h.show();
     const QRect screen = f->screen()->geometry();
+    // Offscreen the platform gives a full-screen window the screen by itself.
+    QVERIFY(platform::WindowManagerRunning());
     h.click("Button6");
     QCOMPARE(f->Button6->text(), QStringLiteral("窗口")); // at once
     QTRY_VERIFY(f->isFullScreen());

@@ -133,6 +133,10 @@ void TForm1::ApplyWindowLayout()
     showNormal();
     setMinimumSize(DesignedClientSize);
     resize(DesignedClientSize);
+    // Without a window manager nobody puts the window back where it was.
+    if (m_windowPlace && !platform::WindowManagerRunning())
+        move(*m_windowPlace);
+    m_windowPlace.reset();
     m_layoutBusy = false;
     regainFocus(focus);
     applyPlacements(this, WindowLayout());
@@ -145,11 +149,26 @@ void TForm1::ApplyFullScreenLayout()
     m_layoutBusy = true;
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = s->geometry();
+    const bool fromWindow = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QPoint place = pos();
     setMinimumSize(0, 0);
     // A full-screen window has no frame and no title bar: the window manager
     // takes them away, and the window stays the same native window (no
     // re-creation, so focus and key routing stay as they were).
     showFullScreen();
+    // Without a window manager the full-screen request only marks the window;
+    // nobody enlarges it, so the window takes the screen itself. (With one,
+    // the manager does it, and setting the geometry here would fight it.)
+    // Asked now, not once: a manager may have started or stopped since. Asked
+    // after the request, so that with a manager the request goes out as soon
+    // as ever. The geometry goes through the native window: the widget's own
+    // setGeometry() would drop its full-screen state.
+    if (!platform::WindowManagerRunning()) {
+        if (fromWindow)
+            m_windowPlace = place;
+        if (windowHandle())
+            windowHandle()->setGeometry(area);
+    }
     m_layoutBusy = false;
     regainFocus(focus);
     // The client area of a frameless full-screen window is the screen.

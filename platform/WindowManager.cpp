@@ -1,0 +1,99 @@
+// Whether a window manager looks after the program's windows.
+#include "platform/Platform.h"
+
+#include <QGuiApplication>
+
+#if defined(TAZURO_X11)
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace platform {
+
+#if defined(TAZURO_X11)
+namespace {
+
+template <typename T>
+struct Freed {
+    T *p = nullptr;
+    ~Freed() { std::free(p); }
+    T *operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+xcb_atom_t existingAtom(xcb_connection_t *c, const char *name)
+{
+    // only_if_exists: an atom nobody has made yet means nobody has set it.
+    Freed<xcb_intern_atom_reply_t> reply{
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr)};
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The window named by a window's check property, or XCB_WINDOW_NONE when the
+// property is missing or the window itself is gone.
+xcb_window_t checkWindowOf(xcb_connection_t *c, xcb_window_t window, xcb_atom_t check)
+{
+    xcb_generic_error_t *error = nullptr;
+    Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1), &error)};
+    std::free(error);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32
+        || xcb_get_property_value_length(reply.p) < int(sizeof(xcb_window_t)))
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.p));
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    // The screen named in DISPLAY, as the connection was opened with; the
+    // first screen when that cannot be told.
+    int screen = 0, display = 0;
+    char *host = nullptr;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen))
+        screen = 0;
+    std::free(host);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    xcb_window_t first = it.rem > 0 ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
+    for (; it.rem > 0; --screen, xcb_screen_next(&it))
+        if (screen == 0)
+            return it.data->root;
+    return first;
+}
+
+bool x11WindowManagerRunning(xcb_connection_t *c)
+{
+    if (!c || xcb_connection_has_error(c))
+        return false;
+    const xcb_atom_t check = existingAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t root = rootWindow(c);
+    if (root == XCB_WINDOW_NONE)
+        return false;
+    // A running manager keeps a window of its own whose check property names
+    // that window again; a manager that died leaves the root's property
+    // pointing at a window that no longer exists.
+    const xcb_window_t child = checkWindowOf(c, root, check);
+    return child != XCB_WINDOW_NONE && checkWindowOf(c, child, check) == child;
+}
+
+} // namespace
+#endif
+
+bool WindowManagerRunning()
+{
+#if defined(TAZURO_X11)
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            return x11WindowManagerRunning(x11->connection());
+    }
+#endif
+    // Elsewhere the platform itself gives a full-screen window the screen.
+    return true;
+}
+
+} // namespace platform
