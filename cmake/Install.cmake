@@ -51,9 +51,14 @@ if(WIN32)
   set_target_properties(tazuro PROPERTIES WIN32_EXECUTABLE ON)
   install(TARGETS tazuro RUNTIME DESTINATION .)
   install(FILES ${_install_files} DESTINATION .)
-  # SDL2, SDL2_mixer and the Qt libraries the executable links; windeployqt adds
-  # Qt's plugins (docs/WINDOWS.md).
+  # The Qt libraries the executable links; windeployqt adds Qt's plugins
+  # (docs/WINDOWS.md).
   install(FILES $<TARGET_RUNTIME_DLLS:tazuro> DESTINATION .)
+  # SDL2 and SDL2_mixer are loaded at the first sound, not linked, so no link
+  # step names them (cmake/Program.cmake).
+  foreach(_lib IN LISTS TAZURO_SDL_LIBRARIES)
+    install(FILES $<TARGET_FILE:${_lib}> DESTINATION .)
+  endforeach()
   # Qt's plugins (platform, styles, image formats for the GIF split pictures)
   # come from windeployqt, run on the installed executable when it is found.
   find_program(TAZURO_WINDEPLOYQT windeployqt

@@ -3,8 +3,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <SDL_mixer.h>
-
 #include <cstdarg>
 
 namespace soak {
@@ -187,7 +185,7 @@ void WatchedWave::playAsync(const QString &fileName)
 {
     played << fileName;
     inner->playAsync(fileName);
-    sounding += Mix_Playing(0) ? 1 : 0;
+    sounding += inner->playing() ? 1 : 0;
 }
 
 World::World(std::uint32_t seed, bool realAudio) : random(seed)
