@@ -233,6 +233,9 @@ TForm1 *World::create(bool show)
         form->show();
         QApplication::setActiveWindow(form.get());
         QTest::qWaitForWindowExposed(form.get(), 2000);
+        // The window has drawn its first frame; what waits for it (the
+        // opening music) runs from the event loop.
+        QApplication::processEvents();
     }
     return form.get();
 }
