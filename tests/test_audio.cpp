@@ -222,8 +222,8 @@ void AudioTest::librariesThatCannotBeUsed()
     // Each open fails with the same readable reason; nothing is open after it.
     QVERIFY2(lines[1].startsWith(QStringLiteral("error ")), qPrintable(lines[1]));
     QCOMPARE(lines[2], lines[1]);
-    for (const QString &part : named)
-        QVERIFY2(lines[1].contains(part), qPrintable(lines[1]));
+    for (const QString &word : named)
+        QVERIFY2(lines[1].contains(word), qPrintable(lines[1]));
     QCOMPARE(lines[3], QStringLiteral("mode %1").arg(int(platform::ModeNotReady)));
 }
 
