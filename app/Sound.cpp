@@ -3,6 +3,7 @@
 
 void TForm1::PlayMusic(const QString &name)
 {
+    m_openingMusicDue = false;
     if (MediaPlayer1->Mode() == platform::ModePlaying)
         MediaPlayer1->Stop();
     MediaPlayer1->FileName = m_services.folder + name;
@@ -15,6 +16,14 @@ void TForm1::PlayMusic(const QString &name)
         return;
     }
     MediaPlayer1->Play();
+}
+
+void TForm1::startOpeningMusic()
+{
+    // Not after the window was closed, nor when a drill's music came first.
+    if (!m_openingMusicDue || m_closed)
+        return;
+    Guard([this] { PlayMusic(QStringLiteral("Test1.mp3")); });
 }
 
 void TForm1::PlayHitSound()

@@ -245,7 +245,20 @@ void TForm1::FormCreate()
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
-    PlayMusic(QStringLiteral("Test1.mp3"));
+    // The opening music (Test1.mp3) starts once the window has been drawn
+    // (paintEvent), so that loading the sound libraries and the piece does not
+    // hold up the window's first appearance.
+    m_openingMusicDue = true;
+}
+
+void TForm1::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_openingMusicDue && !m_openingMusicPosted) {
+        // Posted, so it runs after this frame has gone to the screen.
+        m_openingMusicPosted = true;
+        QTimer::singleShot(0, this, [this] { startOpeningMusic(); });
+    }
 }
 
 void TForm1::FormClose()

@@ -113,6 +113,8 @@ public:
     void N5Click();
 
     // Shared routines.
+    // Any music started here also stands in for the opening music, if that
+    // has not started yet.
     void PlayMusic(const QString &name);
     void PlayHitSound();
     void FinishDrill(bool atEnd);
@@ -137,6 +139,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -148,6 +151,11 @@ private:
     void bringToFront();
     void regainFocus(QWidget *focus);
     void openDocument(const QString &fileName);
+    void startOpeningMusic();
+    // The opening music waits for the window's first frame: set by a
+    // successful FormCreate, cleared once music has started.
+    bool m_openingMusicDue = false;
+    bool m_openingMusicPosted = false;
     bool m_previewBusy = false;
     bool m_closed = false;
     bool m_layoutBusy = false;

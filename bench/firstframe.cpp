@@ -153,6 +153,7 @@ int main(int argc, char **argv)
     }
 
     double mapMs = -1, paintMs = -1;
+    double mainCpuMs = -1, allCpuMs = -1;
     std::set<xcb_window_t> damaged;
     const int fd = xcb_get_file_descriptor(c);
     while (paintMs < 0) {
@@ -184,16 +185,24 @@ int main(int argc, char **argv)
                 mapMs = t;
         } else if (type == ext->first_event + XCB_DAMAGE_NOTIFY) {
             auto *e = reinterpret_cast<xcb_damage_notify_event_t *>(ev);
-            if (!damaged.count(e->drawable) && windowTitle(c, e->drawable) == title) {
-                damaged.insert(e->drawable);
-                paintMs = t;
+            if (!damaged.count(e->drawable)) {
+                // The CPU time is taken before the title is asked for: the
+                // program goes on working after its first frame (the opening
+                // music), and the round trip to the server would count some of
+                // that work too.
+                double mainMs, allMs;
+                schedCpuMs(pid, mainMs, allMs);
+                if (windowTitle(c, e->drawable) == title) {
+                    damaged.insert(e->drawable);
+                    paintMs = t;
+                    mainCpuMs = mainMs;
+                    allCpuMs = allMs;
+                }
             }
         }
         free(ev);
     }
 
-    double mainCpuMs = -1, allCpuMs = -1;
-    schedCpuMs(pid, mainCpuMs, allCpuMs);
     const long long ticksAtPaint = cpuTicks(pid);
     const double idleStart = nowMs();
     if (paintMs >= 0)

@@ -51,9 +51,14 @@ if(WIN32)
   set_target_properties(tazuro PROPERTIES WIN32_EXECUTABLE ON)
   install(TARGETS tazuro RUNTIME DESTINATION .)
   install(FILES ${_install_files} DESTINATION .)
-  # SDL2, SDL2_mixer and the Qt libraries the executable links; windeployqt adds
-  # Qt's plugins (docs/WINDOWS.md).
+  # The Qt libraries the executable links; windeployqt adds Qt's plugins
+  # (docs/WINDOWS.md).
   install(FILES $<TARGET_RUNTIME_DLLS:tazuro> DESTINATION .)
+  # SDL2 and SDL2_mixer are loaded at the first sound, not linked, so no link
+  # step names them (cmake/Program.cmake).
+  foreach(_lib IN LISTS TAZURO_SDL_LIBRARIES)
+    install(FILES $<TARGET_FILE:${_lib}> DESTINATION .)
+  endforeach()
   # Qt's plugins (platform, styles, image formats for the GIF split pictures)
   # come from windeployqt, run on the installed executable when it is found.
   find_program(TAZURO_WINDEPLOYQT windeployqt
@@ -164,9 +169,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tazuro.github.io/")
 # The library dependencies come from dpkg-shlibdeps (dpkg-dev). Beyond them the
-# window needs a Song CJK face (libqt6gui6 carries the xcb platform plugin).
+# window needs a Song CJK face (libqt6gui6 carries the xcb platform plugin), and
+# the sound needs SDL2 and SDL2_mixer (2.6 or newer, for Mix_LoadWAV and
+# Mix_PlayChannel as functions): they are loaded at the first sound, not
+# linked, so dpkg-shlibdeps does not see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libsdl2-2.0-0, libsdl2-mixer-2.0-0 (>= 2.6.0), fonts-arphic-uming | fonts-noto-cjk")
 # xdg-open opens the reference documents from the help menu.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # The Wubi introduction is RTF (under a .doc name).

@@ -4,8 +4,13 @@
 add_library(tazuro_platform STATIC
   platform/Platform.h platform/Real.h
   platform/Services.cpp platform/Boxes.cpp platform/SdlAudio.cpp platform/WindowManager.cpp)
-target_link_libraries(tazuro_platform PUBLIC Qt6::Widgets SDL2_mixer::SDL2_mixer SDL2::SDL2)
+target_link_libraries(tazuro_platform PUBLIC Qt6::Widgets)
 target_include_directories(tazuro_platform PUBLIC ${CMAKE_SOURCE_DIR})
+# SDL and SDL_mixer are loaded at the first sound (platform/SdlAudio.cpp), not
+# linked: only their headers are used here.
+target_include_directories(tazuro_platform PRIVATE
+  $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
 # Where Qt talks to an X server, the window-manager query asks it through xcb
 # on Qt's own connection.
 if(QT_FEATURE_xcb)
@@ -51,3 +56,28 @@ endforeach()
 add_custom_target(tazuro_assets ALL DEPENDS ${_copied})
 add_dependencies(tazuro tazuro_assets)
 set_target_properties(tazuro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The SDL2 and SDL2_mixer shared libraries the program loads at run time (the
+# imported targets behind the packages' names); cmake/Install.cmake installs
+# them on Windows.
+set(TAZURO_SDL_LIBRARIES)
+foreach(_sdl IN ITEMS SDL2::SDL2 SDL2_mixer::SDL2_mixer)
+  get_target_property(_real ${_sdl} ALIASED_TARGET)
+  if(NOT _real)
+    set(_real ${_sdl})
+  endif()
+  get_target_property(_type ${_real} TYPE)
+  if(_type STREQUAL "SHARED_LIBRARY")
+    list(APPEND TAZURO_SDL_LIBRARIES ${_real})
+  else()
+    message(WARNING "${_sdl} is not a shared library: the program cannot load it at run time")
+  endif()
+endforeach()
+if(WIN32)
+  # Windows looks beside the executable first; no link step copies them there.
+  foreach(_lib IN LISTS TAZURO_SDL_LIBRARIES)
+    add_custom_command(TARGET tazuro POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${_lib}> $<TARGET_FILE_DIR:tazuro>
+      VERBATIM)
+  endforeach()
+endif()

@@ -91,7 +91,7 @@ field() { echo "$info" | sed -n "s/^ $1: //p"; }
 [ "$(field Section)" = education ] && pass "Section: education" || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] && pass "Maintainer: $(field Maintainer)" || fail "no Maintainer"
 depends=$(field Depends)
-for want in 'libqt6widgets6' 'libqt6gui6' 'libsdl2-mixer-2.0-0' 'libc6' 'fonts-arphic-uming | fonts-noto-cjk'; do
+for want in 'libqt6widgets6' 'libqt6gui6' 'libsdl2-2.0-0' 'libsdl2-mixer-2.0-0' 'libc6' 'fonts-arphic-uming | fonts-noto-cjk'; do
   case ", $depends," in
     *"$want"*) pass "Depends holds $want" ;;
     *) fail "Depends lacks $want" ;;

@@ -24,13 +24,18 @@ private:
     std::function<std::uint32_t()> m_counter;
 };
 
-// Opens the audio device once for the whole process, on first use. Falls back
-// to SDL's silent dummy driver when no sound device can be opened, so the
-// program runs without sound rather than failing.
+// Opens the audio device once for the whole process, on first use: loads SDL
+// and SDL_mixer (the program does not link them), then opens the device.
+// Falls back to SDL's silent dummy driver when no sound device can be opened,
+// so the program runs without sound rather than failing; when the libraries
+// cannot be loaded, the program runs without sound too.
 class AudioDevice {
 public:
     static bool ensureOpen();
     static bool usingDummyDriver();
+    // The SDL and SDL_mixer libraries to load, as file names or paths (empty:
+    // the usual name on this system). Only before the first sound.
+    static void setLibraries(const QString &sdlFile, const QString &mixerFile);
 };
 
 // Music through SDL_mixer.
@@ -54,6 +59,8 @@ public:
     SdlWaveSound();
     ~SdlWaveSound() override;
     void playAsync(const QString &fileName) override;
+    // Whether a sound is playing now.
+    bool playing() const;
     // How many times a file was decoded (a changed file is decoded again).
     int decodeCount() const { return m_decodes; }
 

@@ -1,9 +1,20 @@
 // Music and the hit sound on SDL_mixer.
+//
+// SDL and SDL_mixer are not linked into the program: Debian's builds of them
+// pull in some forty further libraries (PulseAudio, ALSA, JACK, Wayland,
+// fluidsynth, libsndfile and the codecs), which the dynamic loader would map
+// and relocate before the window could appear. They are loaded on the first
+// sound instead, after the window is on screen, and every function the program
+// calls is looked up once into the table below. When either library or one of
+// its functions is missing, the program goes on without sound, as it does when
+// no sound device opens: music reports the reason, hit sounds stay silent.
 #include "platform/Real.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 
+// For the types, constants and function signatures only.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -14,32 +25,131 @@
 namespace platform {
 
 namespace {
+
+// The libraries as the system's loader finds them.
+#if defined(Q_OS_WIN)
+const char *const SdlFileName = "SDL2.dll";
+const char *const MixerFileName = "SDL2_mixer.dll";
+#elif defined(Q_OS_MACOS)
+const char *const SdlFileName = "libSDL2-2.0.0.dylib";
+const char *const MixerFileName = "libSDL2_mixer-2.0.0.dylib";
+#else
+const char *const SdlFileName = "libSDL2-2.0.so.0";
+const char *const MixerFileName = "libSDL2_mixer-2.0.so.0";
+#endif
+
+// Every SDL and SDL_mixer function the program calls (Mix_LoadWAV and
+// Mix_PlayChannel are functions since SDL_mixer 2.6).
+#define TAZURO_SDL_FUNCTIONS(X) \
+    X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError) X(SDL_setenv) X(SDL_RWFromConstMem)
+#define TAZURO_MIXER_FUNCTIONS(X) \
+    X(Mix_Init) X(Mix_OpenAudio) X(Mix_LoadMUS) X(Mix_FreeMusic) X(Mix_PlayMusic) X(Mix_PlayingMusic) \
+    X(Mix_PausedMusic) X(Mix_HaltMusic) X(Mix_LoadWAV) X(Mix_LoadWAV_RW) X(Mix_FreeChunk) \
+    X(Mix_PlayChannel) X(Mix_HaltChannel) X(Mix_Playing)
+
+struct SoundFunctions {
+#define TAZURO_POINTER(name) decltype(&::name) name = nullptr;
+    TAZURO_SDL_FUNCTIONS(TAZURO_POINTER)
+    TAZURO_MIXER_FUNCTIONS(TAZURO_POINTER)
+#undef TAZURO_POINTER
+};
+
+// Filled by loadLibraries(); valid while g_loaded.
+SoundFunctions sdl;
+QString g_sdlFile = QString::fromLatin1(SdlFileName);
+QString g_mixerFile = QString::fromLatin1(MixerFileName);
+bool g_loaded = false;
+QString g_loadError; // why the libraries could not be used
+
 bool g_open = false;
 bool g_dummy = false;
 bool g_tried = false;
 
+// Loads one library for the rest of the process; sets g_loadError on failure.
+bool loadLibrary(QLibrary &library, const QString &fileName)
+{
+    library.setFileName(fileName);
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    if (library.load())
+        return true;
+    g_loadError = QStringLiteral("无法加载 %1（%2）").arg(fileName, library.errorString());
+    return false;
+}
+
+template <typename Function>
+bool resolve(QLibrary &library, const QString &fileName, const char *name, Function &slot)
+{
+    slot = reinterpret_cast<Function>(library.resolve(name));
+    if (slot)
+        return true;
+    g_loadError = QStringLiteral("%1 中没有函数 %2").arg(fileName, QString::fromLatin1(name));
+    return false;
+}
+
+bool loadLibraries()
+{
+    QLibrary sdlLibrary, mixerLibrary;
+    if (!loadLibrary(sdlLibrary, g_sdlFile))
+        return false;
+#define TAZURO_RESOLVE(name) \
+    if (!resolve(sdlLibrary, g_sdlFile, #name, sdl.name)) \
+        return false;
+    TAZURO_SDL_FUNCTIONS(TAZURO_RESOLVE)
+#undef TAZURO_RESOLVE
+    if (!loadLibrary(mixerLibrary, g_mixerFile))
+        return false;
+#define TAZURO_RESOLVE(name) \
+    if (!resolve(mixerLibrary, g_mixerFile, #name, sdl.name)) \
+        return false;
+    TAZURO_MIXER_FUNCTIONS(TAZURO_RESOLVE)
+#undef TAZURO_RESOLVE
+    return true;
+}
+
 bool openMixer()
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (sdl.Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     return true;
 }
+
+// The reason for the last failure: a library that could not be used, or SDL's
+// own error text.
+QString lastError()
+{
+    if (!g_loaded)
+        return g_loadError;
+    return QString::fromUtf8(sdl.SDL_GetError());
+}
 } // namespace
+
+void AudioDevice::setLibraries(const QString &sdlFile, const QString &mixerFile)
+{
+    if (g_tried)
+        return;
+    g_sdlFile = sdlFile.isEmpty() ? QString::fromLatin1(SdlFileName) : sdlFile;
+    g_mixerFile = mixerFile.isEmpty() ? QString::fromLatin1(MixerFileName) : mixerFile;
+}
 
 bool AudioDevice::ensureOpen()
 {
     if (g_tried)
         return g_open;
     g_tried = true;
-    Mix_Init(MIX_INIT_MP3);
+    g_loaded = loadLibraries();
+    if (!g_loaded) {
+        sdl = SoundFunctions(); // no half-filled table
+        return false;
+    }
+    sdl.Mix_Init(MIX_INIT_MP3);
     g_open = openMixer();
     if (!g_open) {
         // No usable sound device: carry on silently on the dummy driver.
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        sdl.SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         g_open = openMixer();
         g_dummy = g_open;
     }
@@ -60,23 +170,23 @@ int SdlMediaDevice::mode()
 {
     if (!m_music)
         return ModeNotReady;
-    if (Mix_PlayingMusic())
-        return Mix_PausedMusic() ? ModePaused : ModePlaying;
+    if (sdl.Mix_PlayingMusic())
+        return sdl.Mix_PausedMusic() ? ModePaused : ModePlaying;
     return ModeStopped;
 }
 
 void SdlMediaDevice::stop()
 {
     if (m_music)
-        Mix_HaltMusic();
+        sdl.Mix_HaltMusic();
 }
 
 void SdlMediaDevice::close()
 {
     if (!m_music)
         return;
-    Mix_HaltMusic();
-    Mix_FreeMusic(m_music);
+    sdl.Mix_HaltMusic();
+    sdl.Mix_FreeMusic(m_music);
     m_music = nullptr;
 }
 
@@ -84,18 +194,18 @@ void SdlMediaDevice::open(const QString &fileName)
 {
     close();
     if (!AudioDevice::ensureOpen())
-        throw Error(QStringLiteral("无法打开声音设备：%1").arg(QString::fromUtf8(SDL_GetError())));
-    m_music = Mix_LoadMUS(QFile::encodeName(fileName).constData());
+        throw Error(QStringLiteral("无法打开声音设备：%1").arg(lastError()));
+    m_music = sdl.Mix_LoadMUS(QFile::encodeName(fileName).constData());
     if (!m_music)
-        throw Error(QString::fromUtf8(Mix_GetError()));
+        throw Error(QString::fromUtf8(sdl.SDL_GetError()));
 }
 
 void SdlMediaDevice::play()
 {
-    if (!m_music || Mix_PlayingMusic())
+    if (!m_music || sdl.Mix_PlayingMusic())
         return;
     // A piece that has ended (or was halted) starts again from its beginning.
-    Mix_PlayMusic(m_music, 1);
+    sdl.Mix_PlayMusic(m_music, 1);
 }
 
 SdlWaveSound::SdlWaveSound() = default;
@@ -103,12 +213,12 @@ SdlWaveSound::SdlWaveSound() = default;
 SdlWaveSound::~SdlWaveSound()
 {
     if (g_open)
-        Mix_HaltChannel(-1);
+        sdl.Mix_HaltChannel(-1);
     for (auto &c : m_cache)
         if (c.chunk)
-            Mix_FreeChunk(c.chunk);
+            sdl.Mix_FreeChunk(c.chunk);
     if (m_beep)
-        Mix_FreeChunk(m_beep);
+        sdl.Mix_FreeChunk(m_beep);
 }
 
 Mix_Chunk *SdlWaveSound::defaultBeep()
@@ -143,7 +253,7 @@ Mix_Chunk *SdlWaveSound::defaultBeep()
     put32(40, dataBytes);
     for (int i = 0; i < samples; ++i)
         put16(44 + 2 * std::size_t(i), std::uint16_t(pcm[i]));
-    m_beep = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    m_beep = sdl.Mix_LoadWAV_RW(sdl.SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
     return m_beep;
 }
 
@@ -159,15 +269,20 @@ Mix_Chunk *SdlWaveSound::chunkFor(const QString &fileName)
     if (entry.size == size && entry.modified == modified)
         return entry.chunk; // decoded before (or found undecodable) and unchanged since
     if (entry.chunk) {
-        Mix_HaltChannel(0);
-        Mix_FreeChunk(entry.chunk);
+        sdl.Mix_HaltChannel(0);
+        sdl.Mix_FreeChunk(entry.chunk);
         entry.chunk = nullptr;
     }
     entry.size = size;
     entry.modified = modified;
-    entry.chunk = Mix_LoadWAV(QFile::encodeName(fileName).constData());
+    entry.chunk = sdl.Mix_LoadWAV(QFile::encodeName(fileName).constData());
     ++m_decodes;
     return entry.chunk;
+}
+
+bool SdlWaveSound::playing() const
+{
+    return g_open && sdl.Mix_Playing(0) != 0;
 }
 
 void SdlWaveSound::playAsync(const QString &fileName)
@@ -178,7 +293,7 @@ void SdlWaveSound::playAsync(const QString &fileName)
     if (!chunk)
         chunk = defaultBeep();
     if (chunk)
-        Mix_PlayChannel(0, chunk, 0); // channel 0: a new hit cuts the last one off
+        sdl.Mix_PlayChannel(0, chunk, 0); // channel 0: a new hit cuts the last one off
 }
 
 } // namespace platform

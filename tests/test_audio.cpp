@@ -1,6 +1,8 @@
 // The real music player and hit sound on SDL_mixer. No sound card is needed:
 // an unusable driver falls back to SDL's silent dummy driver, which still
-// plays pieces in real time.
+// plays pieces in real time. SDL and SDL_mixer are loaded at the first sound;
+// what happens when they cannot be is tried in child processes, one per case,
+// since a process loads them only once.
 #include "platform/Real.h"
 
 #include <QFile>
@@ -8,8 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <SDL_mixer.h>
 
 #include <cmath>
 
@@ -42,6 +42,38 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+
+const char *const ProbeOption = "--probe-libraries";
+
+// The child process of librariesThatCannotBeUsed: loads the given libraries
+// instead of the usual ones (empty: the usual one), plays a hit sound and
+// opens a piece twice. Prints the error of each open and whether the hit sound
+// was heard; exits with 0 unless a call went wrong.
+int probeLibraries(const QString &sdlFile, const QString &mixerFile, const QString &music)
+{
+    platform::AudioDevice::setLibraries(sdlFile, mixerFile);
+    QTextStream out(stdout);
+    platform::SdlWaveSound wave;
+    wave.playAsync(music + QStringLiteral(".wav")); // no such file: the default beep
+    out << "heard " << int(wave.playing()) << '\n';
+    platform::SdlMediaDevice player;
+    for (int i = 0; i < 2; ++i) {
+        try {
+            player.open(music);
+            out << "opened\n";
+        } catch (const platform::Error &e) {
+            out << "error " << e.text() << '\n';
+        }
+    }
+    player.play();
+    player.stop();
+    const int mode = player.mode();
+    player.close();
+    wave.playAsync(music + QStringLiteral(".wav"));
+    out << "mode " << mode << '\n';
+    out.flush();
+    return 0;
+}
 } // namespace
 
 class AudioTest : public QObject {
@@ -54,6 +86,8 @@ private Q_SLOTS:
     void shortPiecePlaysEndsAndRestarts();
     void hitSoundDecodedOnceWhileUnchanged();
     void missingHitSoundGivesDefaultBeep();
+    void librariesThatCannotBeUsed_data();
+    void librariesThatCannotBeUsed();
 
 private:
     QTemporaryDir m_dir;
@@ -120,7 +154,7 @@ void AudioTest::hitSoundDecodedOnceWhileUnchanged()
     writeFile(path, toneWav(0.05));
     platform::SdlWaveSound wave;
     wave.playAsync(path);
-    QVERIFY(Mix_Playing(0));
+    QVERIFY(wave.playing());
     wave.playAsync(path); // cuts the first off, same decoded sound
     QCOMPARE(wave.decodeCount(), 1);
     writeFile(path, toneWav(0.08)); // changed on disk: decoded again
@@ -135,13 +169,72 @@ void AudioTest::missingHitSoundGivesDefaultBeep()
     platform::SdlWaveSound wave;
     const QString path = m_dir.filePath(QStringLiteral("missing.wav"));
     wave.playAsync(path);
-    QVERIFY(Mix_Playing(0)); // the built-in beep
+    QVERIFY(wave.playing()); // the built-in beep
     // A file that is there but is no sound: the beep again, and no crash.
     writeFile(path, QByteArray("not a wave file"));
     wave.playAsync(path);
-    QVERIFY(Mix_Playing(0));
+    QVERIFY(wave.playing());
     QCOMPARE(wave.decodeCount(), 1);
 }
 
-QTEST_GUILESS_MAIN(AudioTest)
+void AudioTest::librariesThatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("sdl");
+    QTest::addColumn<QString>("mixer");
+    QTest::addColumn<QStringList>("named"); // what the music's error names
+    QTest::addColumn<bool>("heard");
+    const QString noSdl = QStringLiteral("libtazuro-test-no-sdl.so.0");
+    const QString noMixer = QStringLiteral("libtazuro-test-no-mixer.so.0");
+    // The first row is the control: the usual libraries load, the device opens,
+    // and only the missing piece is reported.
+    QTest::newRow("usual libraries") << QString() << QString() << QStringList{QStringLiteral("piece.mp3")} << true;
+    QTest::newRow("no SDL") << noSdl << QString() << QStringList{QStringLiteral("无法打开声音设备"), noSdl} << false;
+    QTest::newRow("no SDL_mixer") << QString() << noMixer << QStringList{QStringLiteral("无法打开声音设备"), noMixer}
+                                  << false;
+    QTest::newRow("SDL_mixer without Mix_ functions")
+        << QString() << QStringLiteral("libSDL2-2.0.so.0")
+        << QStringList{QStringLiteral("无法打开声音设备"), QStringLiteral("libSDL2-2.0.so.0"), QStringLiteral("Mix_Init")}
+        << false;
+    QTest::newRow("SDL without SDL_ functions")
+        << QStringLiteral("libm.so.6") << QString()
+        << QStringList{QStringLiteral("无法打开声音设备"), QStringLiteral("libm.so.6"),
+                       QStringLiteral("SDL_InitSubSystem")}
+        << false;
+}
+
+void AudioTest::librariesThatCannotBeUsed()
+{
+    QFETCH(QString, sdl);
+    QFETCH(QString, mixer);
+    QFETCH(QStringList, named);
+    QFETCH(bool, heard);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ProbeOption), sdl, mixer, m_dir.filePath(QStringLiteral("piece.mp3"))});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit); // no crash
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'),
+                                                                                     Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("heard %1").arg(int(heard)));
+    // Each open fails with the same readable reason; nothing is open after it.
+    QVERIFY2(lines[1].startsWith(QStringLiteral("error ")), qPrintable(lines[1]));
+    QCOMPARE(lines[2], lines[1]);
+    for (const QString &word : named)
+        QVERIFY2(lines[1].contains(word), qPrintable(lines[1]));
+    QCOMPARE(lines[3], QStringLiteral("mode %1").arg(int(platform::ModeNotReady)));
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 5 && args[1] == QLatin1String(ProbeOption))
+        return probeLibraries(args[2], args[3], args[4]);
+    AudioTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_audio.moc"

@@ -307,7 +307,8 @@ void CodesTest::fillFailureChangesNothing()
     QVERIFY(!f->Button2->isEnabled());
     QVERIFY(!f->Timer1->isActive());
     QVERIFY(f->RadioGroup1->isVisible());
-    QCOMPARE(h.media.actions(), QStringList({"open " + h.path("Test1.mp3"), "play"}));
+    // Only the opening music, which plays once the window has been drawn.
+    QTRY_COMPARE(h.media.actions(), QStringList({"open " + h.path("Test1.mp3"), "play"}));
 }
 
 void CodesTest::hints_data()

@@ -7,12 +7,32 @@
 #include <QMenu>
 #include <QTimer>
 
+namespace {
+// Closes a window right after its first frame, before anything queued while
+// drawing that frame runs (as a learner might close it the moment it appears).
+class CloseAfterFirstFrame : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            auto *window = static_cast<QWidget *>(watched);
+            QTimer::singleShot(0, window, [window] { window->close(); });
+        }
+        return false;
+    }
+};
+} // namespace
+
 class WindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void startUpState();
     void startUpMusic();
+    void noOpeningMusic_data();
+    void noOpeningMusic();
     void controlsAsDesigned_data();
     void controlsAsDesigned();
     void startRefused_data();
@@ -68,10 +88,70 @@ void WindowTest::startUpState()
 
 void WindowTest::startUpMusic()
 {
+    // The opening music waits for the window's first frame, then plays, once.
     Harness h;
-    h.create();
-    QCOMPARE(h.media.actions(), QStringList({QStringLiteral("open ") + h.path("Test1.mp3"), QStringLiteral("play")}));
+    TForm1 *f = h.create();
+    QTest::qWait(50);
+    QVERIFY(h.media.calls.isEmpty()); // nothing before the window is shown
+    f->show();
+    QTRY_COMPARE(h.media.actions(), QStringList({QStringLiteral("open ") + h.path("Test1.mp3"), QStringLiteral("play")}));
     QCOMPARE(h.media.calls.first(), QStringLiteral("mode"));
+    QCOMPARE(h.boxes.shown.size(), 0);
+    f->repaint(); // later frames start nothing
+    f->hide();
+    f->show();
+    QTest::qWait(50);
+    QCOMPARE(h.media.actions().size(), 2);
+    QCOMPARE(h.media.plays, 1);
+}
+
+void WindowTest::noOpeningMusic_data()
+{
+    QTest::addColumn<QString>("missing");   // data file removed before start-up
+    QTest::addColumn<QString>("before");    // done right after show(), before any event is processed
+    QTest::addColumn<QStringList>("music"); // every music call but the mode queries
+    QTest::addColumn<int>("errors");
+    const QStringList none;
+    // Start-up fails for want of a plain data file: the program ends.
+    QTest::newRow("program ends") << "wb1.dat" << "" << none << 0;
+    // An enciphered file is missing: reported, the window goes on without music.
+    QTest::newRow("load error reported") << "wb.dat" << "" << none << 1;
+    QTest::newRow("window closed at once") << "" << "close" << none << 0;
+    QTest::newRow("window closed after its first frame") << "" << "close after first frame" << none << 0;
+    QTest::newRow("drill music first") << "" << "start"
+                                       << QStringList{"open Test0.mp3", "play"} << 0;
+}
+
+void WindowTest::noOpeningMusic()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, before);
+    QFETCH(QStringList, music);
+    QFETCH(int, errors);
+    Harness h;
+    if (!missing.isEmpty())
+        h.remove(missing.toLatin1().constData());
+    TForm1 *f = h.create();
+    CloseAfterFirstFrame closer;
+    if (before == QStringLiteral("close after first frame"))
+        f->installEventFilter(&closer);
+    f->show();
+    if (before == QStringLiteral("close")) {
+        f->close();
+    } else if (before == QStringLiteral("start")) {
+        h.choose(dmUpper, 0);
+        f->Guard([f] { f->Button1Click(); });
+    }
+    QTest::qWait(100);
+    if (before == QStringLiteral("close after first frame")) {
+        QVERIFY(closer.painted);
+        QVERIFY(!f->isVisible());
+    }
+    QStringList actions = h.media.actions();
+    actions.replaceInStrings(h.folder(), QString());
+    QCOMPARE(actions, music);
+    QCOMPARE(h.boxes.errors(), errors);
+    QCOMPARE(f->TerminateRequested, missing == QStringLiteral("wb1.dat"));
 }
 
 void WindowTest::controlsAsDesigned_data()
@@ -438,6 +518,7 @@ void WindowTest::musicOrder()
     Harness h;
     TForm1 *f = h.show();
     h.choose(dmUpper, 0);
+    QTRY_VERIFY(h.media.playing); // the opening music, after the first frame
     h.media.calls.clear();
     h.click("Button1");
     // Playing: stop, then the drill music opens (closing the old piece) and plays.
@@ -479,7 +560,7 @@ void WindowTest::repeatTick()
 {
     Harness h;
     TForm1 *f = h.show();
-    QVERIFY(h.media.playing);
+    QTRY_VERIFY(h.media.playing); // the opening music, after the first frame
     h.media.calls.clear();
     f->Timer2Timer(); // playing: nothing to do
     QCOMPARE(h.media.actions(), QStringList());

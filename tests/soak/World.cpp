@@ -3,8 +3,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <SDL_mixer.h>
-
 #include <cstdarg>
 
 namespace soak {
@@ -187,7 +185,7 @@ void WatchedWave::playAsync(const QString &fileName)
 {
     played << fileName;
     inner->playAsync(fileName);
-    sounding += Mix_Playing(0) ? 1 : 0;
+    sounding += inner->playing() ? 1 : 0;
 }
 
 World::World(std::uint32_t seed, bool realAudio) : random(seed)
@@ -236,6 +234,9 @@ TForm1 *World::create(bool show)
         form->show();
         QApplication::setActiveWindow(form.get());
         QTest::qWaitForWindowExposed(form.get(), 2000);
+        // The window has drawn its first frame; what waits for it (the
+        // opening music) runs from the event loop.
+        QApplication::processEvents();
     }
     return form.get();
 }

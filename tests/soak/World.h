@@ -94,7 +94,7 @@ QString Display(const QByteArray &gbk);
 // channel right after it (the file's own or the default beep).
 class WatchedWave : public platform::WaveSound {
 public:
-    platform::WaveSound *inner = nullptr;
+    platform::SdlWaveSound *inner = nullptr;
     QStringList played;
     int sounding = 0;
     void playAsync(const QString &fileName) override;
