@@ -233,7 +233,8 @@ TForm1 *World::create(bool show)
     if (show && !form->TerminateRequested) {
         form->show();
         QApplication::setActiveWindow(form.get());
-        QTest::qWaitForWindowExposed(form.get(), 2000);
+        if (!QTest::qWaitForWindowExposed(form.get(), 2000))
+            qWarning("soak: the window was not exposed within 2 s");
         // The window has drawn its first frame; what waits for it (the
         // opening music) runs from the event loop.
         QApplication::processEvents();
