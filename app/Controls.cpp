@@ -190,14 +190,16 @@ void TLabel::paintEvent(QPaintEvent *event)
         return;
     }
     const QColor colour = textColour();
-    QVarLengthArray<const GlyphImage *, 4> images;
+    // Copies (the images are shared, not duplicated): a glyph put into the
+    // cache may push out one taken before it.
+    QVarLengthArray<GlyphImage, 4> images;
     for (quint32 glyph : std::as_const(m_glyphs)) {
         const GlyphImage *g = glyphImage(m_rawFont, glyph, colour);
         if (!g) {
             QLabel::paintEvent(event);
             return;
         }
-        images.append(g);
+        images.append(*g);
     }
     QPainter p(this);
     const qreal scale = m_rawScale;
@@ -205,8 +207,8 @@ void TLabel::paintEvent(QPaintEvent *event)
     qreal x = area.left() * scale;
     const qreal baseline = area.top() * scale + std::round(m_rawFont.ascent());
     for (qsizetype i = 0; i < images.size(); ++i) {
-        const QImage &image = images[i]->image;
-        const QPointF at((std::round(x) + images[i]->offset.x()) / scale, (baseline + images[i]->offset.y()) / scale);
+        const QImage &image = images[i].image;
+        const QPointF at((std::round(x) + images[i].offset.x()) / scale, (baseline + images[i].offset.y()) / scale);
         // In bands of at most 64 rows: the raster engine hands a blend of
         // more rows to its worker threads, and waking them costs more than
         // blending one glyph.
