@@ -17,7 +17,6 @@ namespace {
 
 constexpr int CommonSize = PictureCommonLast;                                   // records of wb.dat
 constexpr int ExtraBudget = PictureExtraLast - PictureExtraFirst + 1;          // level-2 pictures 3000..
-constexpr int GeneralListLevel1 = 3500;                                        // kTGH index of the first level
 
 QString Ch(char32_t c) { return FromCodePoint(c); }
 
@@ -75,6 +74,121 @@ QString TonelessPinyin(const QString &reading)
     return out;
 }
 
+CommonChoice ChooseCommon(const QList<char32_t> &list, const QList<char32_t> &level2,
+                          const std::function<int(char32_t)> &rank, const std::function<bool(char32_t)> &canTake,
+                          int size, int budget)
+{
+    auto byRank = [&](QList<char32_t> &chars) {
+        std::stable_sort(chars.begin(), chars.end(), [&](char32_t a, char32_t b) {
+            return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+        });
+    };
+    QList<char32_t> sorted = list;
+    byRank(sorted);
+    const QList<char32_t> top = sorted.mid(0, size);
+    const QSet<char32_t> topSet(top.begin(), top.end());
+    const QSet<char32_t> level2Set(level2.begin(), level2.end());
+
+    QList<char32_t> outside;
+    for (char32_t c : level2)
+        if (!topSet.contains(c) && !outside.contains(c))
+            outside.append(c);
+    byRank(outside);
+    const qsizetype surplus = std::max<qsizetype>(0, outside.size() - budget);
+    QList<char32_t> promoted;
+    for (char32_t c : outside)
+        if (promoted.size() < surplus && canTake(c))
+            promoted.append(c);
+    QList<char32_t> dropped;
+    for (auto it = top.crbegin(); it != top.crend() && dropped.size() < promoted.size(); ++it)
+        if (!level2Set.contains(*it))
+            dropped.append(*it);
+
+    CommonChoice choice;
+    for (char32_t c : top)
+        if (!dropped.contains(c))
+            choice.common.append(c);
+    choice.common += promoted;
+    byRank(choice.common);
+    for (qsizetype i = 0; i < promoted.size(); ++i)
+        choice.trades.append({promoted[i], dropped[i]});
+    const QSet<char32_t> taken(choice.common.begin(), choice.common.end());
+    for (char32_t c : sorted)
+        if (!taken.contains(c) && !dropped.contains(c))
+            choice.leftOut.append(c);
+    return choice;
+}
+
+QString DrillReading(char32_t c, const QHash<char32_t, QString> &unihan, const QHash<char32_t, PinyinSettlement> &settled)
+{
+    const auto it = settled.constFind(c);
+    return TonelessPinyin(it != settled.cend() ? it->reading : unihan.value(c));
+}
+
+PinyinCheck CheckPinyin(const QList<std::pair<char32_t, QString>> &py, const QHash<char32_t, QString> *unihan,
+                        const QHash<char32_t, QString> &pinyinPro, const QList<PinyinSettlement> &settled)
+{
+    PinyinCheck check;
+    QHash<char32_t, PinyinSettlement> settlementOf;
+    for (const PinyinSettlement &s : settled)
+        settlementOf.insert(s.ch, s);
+    QSet<char32_t> inPy;
+    for (const auto &[c, code] : py) {
+        ++check.compared;
+        inPy.insert(c);
+        const QString ch = Ch(c);
+        const auto pro = pinyinPro.constFind(c);
+        if (pro == pinyinPro.cend()) {
+            check.errors << QStringLiteral("py.dat %1: pinyin-pro gives no reading").arg(ch);
+            continue;
+        }
+        const QString proReading = TonelessPinyin(*pro);
+        const QString uniReading = unihan ? TonelessPinyin(unihan->value(c)) : QString();
+        const bool disagree = unihan && uniReading != proReading;
+        check.disagreements += disagree ? 1 : 0;
+        const auto s = settlementOf.constFind(c);
+        QString expected = proReading;
+        if (s != settlementOf.cend()) {
+            if (s->pinyinPro != *pro || (unihan && s->unihan != unihan->value(c))) {
+                check.errors << QStringLiteral("py.dat %1: settled for Unihan %2 and pinyin-pro %3, but the sources now give "
+                                               "%4 and %5; review it again")
+                                    .arg(ch, s->unihan, s->pinyinPro,
+                                         unihan ? unihan->value(c) : QStringLiteral("(Unihan not read)"), *pro);
+                continue;
+            }
+            expected = TonelessPinyin(s->reading);
+            if (!disagree && unihan)
+                ++check.agreedOverridden;
+            else if (expected == proReading)
+                ++check.tookPinyinPro;
+            else if (expected == TonelessPinyin(s->unihan))
+                ++check.tookUnihan;
+            else
+                ++check.tookOther;
+        } else if (disagree) {
+            check.errors << QStringLiteral("py.dat %1: the sources disagree (Unihan %2, pinyin-pro %3) and "
+                                           "pinyin-settled.tsv does not settle it")
+                                .arg(ch, unihan->value(c), *pro);
+            continue;
+        }
+        if (code.toLower() != expected)
+            check.errors << QStringLiteral("py.dat %1: holds %2, but the reading is %3").arg(ch, code, expected.toUpper());
+    }
+    int unused = 0;
+    for (const PinyinSettlement &s : settled)
+        unused += inPy.contains(s.ch) ? 0 : 1;
+    check.notes << QStringLiteral("pinyin: %1 py.dat records compared with pinyin-pro%2; %3 disagreements; settled: "
+                                  "pinyin-pro's reading %4, Unihan's %5, another %6; %7 where both agree on a reading "
+                                  "a learner does not meet first")
+                       .arg(check.compared)
+                       .arg(unihan ? QStringLiteral(" and Unihan") : QStringLiteral(" (Unihan not installed: not compared)"))
+                       .arg(check.disagreements).arg(check.tookPinyinPro).arg(check.tookUnihan).arg(check.tookOther)
+                       .arg(check.agreedOverridden);
+    if (unused > 0)
+        check.notes << QStringLiteral("pinyin: %1 settlements name characters outside py.dat").arg(unused);
+    return check;
+}
+
 Content BuildContent(const SourcePaths &paths)
 {
     Content content;
@@ -128,9 +242,10 @@ Content BuildContent(const SourcePaths &paths)
                              "%3 distinct characters")
                   .arg(level2Slots).arg(content.shortCode2.size()).arg(level2Chars.size());
 
-    // The common characters: Jun Da's frequency order, restricted to GB2312
-    // characters of the first level of the general list that have Wubi codes,
-    // a stroke sequence and a stroke outline (the split pictures need both).
+    // The common characters: the 2,500 of the 1988 list of common characters
+    // in Jun Da's frequency order. Each must have Wubi codes, a stroke
+    // sequence and a stroke outline (the split pictures need both).
+    const CommonList list = ReadCommonList(paths.commonList);
     const QList<char32_t> frequency = ReadJundaFrequency(paths.npmModules);
     QHash<char32_t, int> rank;
     for (int i = 0; i < frequency.size(); ++i)
@@ -139,54 +254,77 @@ Content BuildContent(const SourcePaths &paths)
     if (!QFileInfo(paths.npmModules + QStringLiteral("/hanzi-writer-data")).isDir())
         throw MissingSource{paths.npmModules + QStringLiteral("/hanzi-writer-data"),
                             QStringLiteral("stroke outlines (npm hanzi-writer-data@2.0.1)")};
-    const QHash<char32_t, int> tgh = ReadTghIndex(paths.unihanOther);
     const QSet<char32_t> strokes = ReadStrokeCharacters(paths.stroke);
     auto drawable = [&](char32_t c) { return strokes.contains(c) && HasStrokeOutline(paths.npmModules, c); };
+    auto usable = [&](char32_t c) { return IsGb2312Hanzi(c) && codesOf.count(c) && drawable(c); };
 
-    QList<char32_t> candidates;
-    for (char32_t c : frequency)
-        if (IsGb2312Hanzi(c) && codesOf.count(c) && tgh.value(c, INT_MAX) <= GeneralListLevel1 && drawable(c))
-            candidates.append(c);
+    QList<char32_t> candidates, unusable, unranked;
+    for (char32_t c : list.level1) {
+        (usable(c) ? candidates : unusable).append(c);
+        if (!rank.contains(c))
+            unranked.append(c);
+    }
+    if (!unusable.isEmpty())
+        report << QStringLiteral("WARNING: common-list characters without a Wubi code, strokes or outline, left out: %1")
+                      .arg(Chars(unusable));
+    if (!unranked.isEmpty())
+        report << QStringLiteral("WARNING: common-list characters not in Jun Da's list (taken last): %1").arg(Chars(unranked));
     if (candidates.size() < CommonSize)
         throw std::runtime_error("fewer common characters than split pictures");
-    QList<char32_t> top = candidates.mid(0, CommonSize);
-    const QSet<char32_t> topSet(top.begin(), top.end());
-    const QSet<char32_t> level2Set(level2Chars.begin(), level2Chars.end());
+    const CommonChoice choice = ChooseCommon(candidates, level2Chars, rankOf, usable, CommonSize, ExtraBudget);
+    const QList<char32_t> &common = choice.common;
+    {
+        int level2Inside = 0;
+        for (char32_t c : level2Chars)
+            level2Inside += candidates.contains(c) ? 1 : 0;
+        report << QStringLiteral("common characters: %1 of the %2 of the 1988 list usable, taken by Jun Da's frequency; "
+                                 "%3 of the %4 level-2 characters are in the list")
+                      .arg(candidates.size()).arg(list.level1.size()).arg(level2Inside).arg(level2Chars.size());
+    }
+    QString in, out;
+    for (const CommonTrade &t : choice.trades) {
+        in += Ch(t.in);
+        out += Ch(t.out);
+    }
+    if (!choice.trades.isEmpty())
+        report << QStringLiteral("  %1 level-2 characters taken in for the extra-picture budget: %2").arg(choice.trades.size()).arg(in)
+               << QStringLiteral("  in their place the least frequent others left out: %1").arg(out);
+    report << QStringLiteral("  %1 list characters beyond the %2 left out: %3")
+                  .arg(choice.leftOut.size()).arg(CommonSize).arg(Chars(choice.leftOut));
 
-    // Level-2 characters outside the most frequent ones need one of the 72
-    // extra pictures; the most frequent of any surplus take the places of the
-    // least frequent characters that are not level-2 characters.
-    QList<char32_t> outside;
-    for (char32_t c : level2Chars)
-        if (!topSet.contains(c))
-            outside.append(c);
-    std::stable_sort(outside.begin(), outside.end(), [&](char32_t a, char32_t b) {
-        return rankOf(a) != rankOf(b) ? rankOf(a) < rankOf(b) : a < b;
-    });
-    const int surplus = std::max<int>(0, static_cast<int>(outside.size()) - ExtraBudget);
-    const QList<char32_t> promoted = outside.mid(0, surplus);
-    QList<char32_t> dropped;
-    for (auto it = top.crbegin(); it != top.crend() && dropped.size() < surplus; ++it)
-        if (!level2Set.contains(*it))
-            dropped.append(*it);
-    QList<char32_t> common;
-    for (char32_t c : top)
-        if (!dropped.contains(c))
-            common.append(c);
-    common += promoted;
-    std::stable_sort(common.begin(), common.end(), [&](char32_t a, char32_t b) {
-        return rankOf(a) != rankOf(b) ? rankOf(a) < rankOf(b) : a < b;
-    });
-    report << QStringLiteral("common characters: %1 candidates (GB2312, general list level 1, Wubi code, strokes "
-                             "and outline) in Jun Da's frequency order; the first %2 hold %3 level-2 characters "
-                             "and leave %4 outside")
-                  .arg(candidates.size()).arg(CommonSize)
-                  .arg(level2Chars.size() - outside.size()).arg(outside.size());
-    if (surplus > 0)
-        report << QStringLiteral("  %1 level-2 characters taken in (frequency ranks %2..%3): %4")
-                      .arg(surplus).arg(rankOf(promoted.front())).arg(rankOf(promoted.back())).arg(Chars(promoted))
-               << QStringLiteral("  in their place the %1 least frequent others left out: %2")
-                      .arg(surplus).arg(Chars(dropped));
+    // Every trade and every list character left out, for review.
+    {
+        QByteArray &tsv = content.tradesTsv;
+        tsv += "# The characters of wb.dat against the 2,500 of the 1988 list of common characters.\n"
+               "# Made by datatool build (tools/datatool/regenerate.sh); do not edit.\n"
+               "# what\tchar\tjunda_rank\tnote\n";
+        auto rankText = [&](char32_t c) {
+            return rank.contains(c) ? QString::number(rank.value(c)) : QStringLiteral("-");
+        };
+        auto codeOf = [&](char32_t c) {
+            for (const ShortCode2 &s : content.shortCode2)
+                if (s.ch == c)
+                    return s.code;
+            return QString();
+        };
+        const QSet<char32_t> level1(list.level1.begin(), list.level1.end());
+        for (const CommonTrade &t : choice.trades) {
+            tsv += QStringLiteral("in\t%1\t%2\tlevel-2 code %3, %4 the 2,500; in place of %5\n")
+                       .arg(Ch(t.in), rankText(t.in), codeOf(t.in),
+                            level1.contains(t.in) ? QStringLiteral("beyond the first 2,436 of")
+                                                  : QStringLiteral("not in"),
+                            Ch(t.out))
+                       .toUtf8();
+            tsv += QStringLiteral("out\t%1\t%2\tthe least frequent non-level-2 character taken; gives its place to %3\n")
+                       .arg(Ch(t.out), rankText(t.out), Ch(t.in))
+                       .toUtf8();
+        }
+        for (char32_t c : choice.leftOut)
+            tsv += QStringLiteral("beyond\t%1\t%2\tless frequent than the %3 taken\n")
+                       .arg(Ch(c), rankText(c)).arg(CommonSize).toUtf8();
+        for (char32_t c : unusable)
+            tsv += QStringLiteral("unusable\t%1\t%2\tno Wubi code, stroke sequence or outline\n").arg(Ch(c), rankText(c)).toUtf8();
+    }
 
     QHash<char32_t, int> commonIndex;
     for (char32_t c : common) {
@@ -298,20 +436,33 @@ Content BuildContent(const SourcePaths &paths)
         report << QStringLiteral("wbx cross-check: skipped (no --wbx table given)");
     }
 
-    // Pinyin of the common characters.
+    // Pinyin of the common characters: Unihan's first reading, or ours where
+    // it was reviewed (pinyin-settled.tsv; datatool verify compares both with
+    // pinyin-pro).
     const QHash<char32_t, QString> mandarin = ReadMandarin(paths.unihanReadings);
+    QHash<char32_t, PinyinSettlement> settled;
+    for (const PinyinSettlement &row : ReadPinyinSettlements(paths.pinyinSettled)) {
+        if (TonelessPinyin(mandarin.value(row.ch)) != TonelessPinyin(row.unihan))
+            throw std::runtime_error(QStringLiteral("%1 line %2: %3 was settled for the Unihan reading %4, Unihan now "
+                                                    "gives %5; review it again")
+                                         .arg(paths.pinyinSettled).arg(row.line)
+                                         .arg(Ch(row.ch), row.unihan, mandarin.value(row.ch))
+                                         .toStdString());
+        settled.insert(row.ch, row);
+    }
+    int settledUsed = 0;
     for (const CodedChar &c : content.common) {
-        const QString reading = mandarin.value(c.ch);
-        const QString py = TonelessPinyin(reading);
+        const QString py = DrillReading(c.ch, mandarin, settled);
         bool letters = !py.isEmpty() && py.size() <= 8;
         for (QChar q : py)
             letters = letters && q >= QLatin1Char('a') && q <= QLatin1Char('z');
         if (!letters)
-            throw std::runtime_error(QStringLiteral("no usable kMandarin reading for %1: \"%2\"")
-                                         .arg(Ch(c.ch), reading).toStdString());
+            throw std::runtime_error(QStringLiteral("no usable reading for %1: \"%2\"").arg(Ch(c.ch), py).toStdString());
+        settledUsed += settled.contains(c.ch) ? 1 : 0;
         content.pinyin.append({c.ch, py});
     }
-    report << QStringLiteral("pinyin: %1 readings (Unihan kMandarin, first value)").arg(content.pinyin.size());
+    report << QStringLiteral("pinyin: %1 readings (Unihan kMandarin, first value; %2 settled in pinyin-settled.tsv)")
+                  .arg(content.pinyin.size()).arg(settledUsed);
 
     // Radicals from the chart: GBK forms only, one record per form, keys
     // checked against the Jidian codes of the form itself.
@@ -389,6 +540,7 @@ OutputFiles MakeFiles(const Content &content)
     for (const Pinyin &p : content.pinyin)
         pinyin += PinyinRecord(p.pinyin, Glyph(p.ch));
     out.py = Encipher(pinyin);
+    out.tradesTsv = content.tradesTsv;
     for (const PictureRow &row : content.pictures)
         out.picturesTsv += QStringLiteral("%1\t%2\t%3\t%4\n")
                                .arg(row.number)

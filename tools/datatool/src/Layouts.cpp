@@ -395,12 +395,13 @@ VerifyResult VerifyDataFiles(const DataFiles &files, const TDataKey &key)
         check.wholeRecords();
         QSet<char32_t> seen;
         for (int k = 0; k < counts.pinyin; ++k) {
-            check.code(k, 1, 8, true);
+            const QByteArray code = check.code(k, 1, 8, true);
             check.unread(k, 9, 4);
             const auto glyph = check.glyph(k, 13);
             check.unread(k, 15, 2);
             if (!glyph)
                 continue;
+            result.pinyin.append({*glyph, QString::fromLatin1(code)});
             if (seen.contains(*glyph))
                 check.error(k, QStringLiteral("second record for %1").arg(FromCodePoint(*glyph)));
             seen.insert(*glyph);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 
 namespace datatool {
 
@@ -58,6 +59,7 @@ struct VerifyResult {
     Counts counts;
     QStringList errors;
     QStringList notes;
+    QList<std::pair<char32_t, QString>> pinyin; // py.dat: character and code, in record order
     bool ok() const { return errors.isEmpty(); }
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <stdexcept>
 
 #ifdef DATATOOL_HAVE_BZIP2
 #include <bzlib.h>
@@ -165,20 +166,6 @@ QString ReadBzip2Text(const QString &path)
 #endif
 }
 
-QHash<char32_t, int> ReadTghIndex(const QString &path)
-{
-    QHash<char32_t, int> index;
-    for (const QString &line : ReadBzip2Text(path).split(QLatin1Char('\n'))) {
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 3 || f[1] != QLatin1String("kTGH"))
-            continue;
-        // "2013:1234" (the first value)
-        const QString first = f[2].section(QLatin1Char(' '), 0, 0);
-        index.insert(ParseCodePoint(f[0]), first.section(QLatin1Char(':'), 1, 1).toInt());
-    }
-    return index;
-}
-
 QHash<char32_t, QString> ReadMandarin(const QString &path)
 {
     QHash<char32_t, QString> readings;
@@ -189,6 +176,76 @@ QHash<char32_t, QString> ReadMandarin(const QString &path)
         readings.insert(ParseCodePoint(f[0]), f[2].section(QLatin1Char(' '), 0, 0));
     }
     return readings;
+}
+
+namespace {
+
+// "char<TAB>..." data lines of our own UTF-8 tables; '#' starts a comment line.
+QList<std::pair<int, QStringList>> TableLines(const QString &text)
+{
+    QList<std::pair<int, QStringList>> rows;
+    int lineNo = 0;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        ++lineNo;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        rows.append({lineNo, line.split(QLatin1Char('\t'))});
+    }
+    return rows;
+}
+
+std::runtime_error LineError(const QString &path, int line, const QString &what)
+{
+    return std::runtime_error(QStringLiteral("%1 line %2: %3").arg(path).arg(line).arg(what).toStdString());
+}
+
+} // namespace
+
+CommonList ReadCommonList(const QString &path)
+{
+    CommonList list;
+    QSet<char32_t> seen;
+    for (const auto &[line, f] : TableLines(ReadUtf8(path, QStringLiteral("1988 list of common characters")))) {
+        const auto ch = SingleChar(f.value(0));
+        const QString level = f.value(1).trimmed();
+        if (!ch || (level != QLatin1String("1") && level != QLatin1String("2")))
+            throw LineError(path, line, QStringLiteral("expected one character and its level 1 or 2"));
+        if (seen.contains(*ch))
+            throw LineError(path, line, QStringLiteral("%1 is listed twice").arg(f[0]));
+        seen.insert(*ch);
+        (level == QLatin1String("1") ? list.level1 : list.level2).append(*ch);
+    }
+    return list;
+}
+
+QHash<char32_t, QString> ReadPinyinTable(const QString &path)
+{
+    QHash<char32_t, QString> readings;
+    for (const auto &[line, f] : TableLines(ReadUtf8(path, QStringLiteral("pinyin-pro readings (pinyin-pro.js)")))) {
+        const auto ch = SingleChar(f.value(0));
+        if (!ch || f.size() != 2 || f[1].isEmpty())
+            throw LineError(path, line, QStringLiteral("expected a character and its reading"));
+        readings.insert(*ch, f[1]);
+    }
+    return readings;
+}
+
+QList<PinyinSettlement> ReadPinyinSettlements(const QString &path)
+{
+    QList<PinyinSettlement> rows;
+    QSet<char32_t> seen;
+    for (const auto &[line, f] : TableLines(ReadUtf8(path, QStringLiteral("settled pinyin readings")))) {
+        const auto ch = SingleChar(f.value(0));
+        if (!ch || f.size() != 5 || f[1].isEmpty() || f[2].isEmpty() || f[3].isEmpty() || f[4].trimmed().isEmpty())
+            throw LineError(path, line, QStringLiteral("expected char, reading, Unihan reading, pinyin-pro reading, reason"));
+        if (seen.contains(*ch))
+            throw LineError(path, line, QStringLiteral("%1 is settled twice").arg(f[0]));
+        seen.insert(*ch);
+        rows.append({line, *ch, f[1], f[2], f[3], f[4].trimmed()});
+    }
+    return rows;
 }
 
 bool HasStrokeOutline(const QString &npmModules, char32_t c)

@@ -14,9 +14,10 @@ struct SourcePaths {
     QString jidian = QStringLiteral("/usr/share/rime-data/wubi86.dict.yaml");
     QString stroke = QStringLiteral("/usr/share/rime-data/stroke.dict.yaml");
     QString unihanReadings = QStringLiteral("/usr/share/unicode/Unihan_Readings.txt.bz2");
-    QString unihanOther = QStringLiteral("/usr/share/unicode/Unihan_OtherMappings.txt.bz2");
     QString npmModules;   // folder holding hanzi/ and hanzi-writer-data/
     QString radicalChart; // the Wubi 86 radical chart (TSV with a header row)
+    QString commonList;   // the 1988 list of common characters (changyong-1988.tsv)
+    QString pinyinSettled; // our settled readings (pinyin-settled.tsv)
     QString wbx;          // optional: the wbx table dumped as "code text" lines
 };
 
@@ -40,9 +41,34 @@ QList<char32_t> ReadJundaFrequency(const QString &npmModules);
 // Characters with a stroke sequence in the stroke table.
 QSet<char32_t> ReadStrokeCharacters(const QString &path);
 
-// Unihan: kTGH index in the 2013 general list, and the first kMandarin reading.
-QHash<char32_t, int> ReadTghIndex(const QString &path);
+// Unihan: the first kMandarin reading (with tone marks).
 QHash<char32_t, QString> ReadMandarin(const QString &path);
+
+// The 1988 list of common characters: the 2,500 common characters (level 1)
+// and the 1,000 less common ones (level 2), each in the list's own order.
+struct CommonList {
+    QList<char32_t> level1, level2;
+};
+CommonList ReadCommonList(const QString &path);
+
+// The first reading pinyin-pro gives each character (pinyin-pro.tsv, made by
+// pinyin-pro.js): "char<TAB>reading" lines, readings with tone marks.
+QHash<char32_t, QString> ReadPinyinTable(const QString &path);
+
+// A reviewed reading (pinyin-settled.tsv): where the two pinyin sources
+// disagree, or agree on a reading a learner does not meet first, the reading
+// py.dat takes, the readings the two sources gave when it was reviewed, and why.
+struct PinyinSettlement {
+    int line = 0;
+    char32_t ch = 0;
+    QString reading;   // with tone marks
+    QString unihan;    // Unihan kMandarin, first value, as reviewed
+    QString pinyinPro; // pinyin-pro's first reading, as reviewed
+    QString reason;
+};
+// Throws MissingSource when the file cannot be read, std::runtime_error on a
+// malformed line (the message names it).
+QList<PinyinSettlement> ReadPinyinSettlements(const QString &path);
 
 bool HasStrokeOutline(const QString &npmModules, char32_t c);
 

@@ -1,8 +1,9 @@
 // datatool: makes and checks the five drill data files.
 //
-//   datatool build --out DIR [--pictures FILE] [--wbx FILE] [--radicals FILE]
+//   datatool build --out DIR [--pictures FILE] [--trades FILE] [--wbx FILE] [--radicals FILE]
 //                  [--npm DIR] [--jidian FILE] [--stroke FILE] [--unihan DIR]
-//   datatool verify DIR
+//                  [--common-list FILE] [--pinyin-settled FILE]
+//   datatool verify DIR [--unihan DIR] [--pinyin-table FILE] [--pinyin-settled FILE]
 //
 // build exits with 3 when a source is missing, verify with 1 when a check fails.
 #include "Content.h"
@@ -15,6 +16,8 @@
 #include <QSaveFile>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 
 using namespace datatool;
 
@@ -30,9 +33,10 @@ void PrintError(const QString &line) { std::fputs((line + QLatin1Char('\n')).toU
 int Usage()
 {
     PrintError(QStringLiteral(
-        "usage: datatool build --out DIR [--pictures FILE] [--wbx FILE] [--radicals FILE] [--npm DIR]\n"
-        "                      [--jidian FILE] [--stroke FILE] [--unihan DIR]\n"
-        "       datatool verify DIR"));
+        "usage: datatool build --out DIR [--pictures FILE] [--trades FILE] [--wbx FILE] [--radicals FILE]\n"
+        "                      [--npm DIR] [--jidian FILE] [--stroke FILE] [--unihan DIR]\n"
+        "                      [--common-list FILE] [--pinyin-settled FILE]\n"
+        "       datatool verify DIR [--unihan DIR] [--pinyin-table FILE] [--pinyin-settled FILE]"));
     return ExitUsage;
 }
 
@@ -62,7 +66,9 @@ int Build(const QStringList &args)
     SourcePaths paths;
     paths.npmModules = QStringLiteral(DATATOOL_SOURCE_DIR "/tools/npm/node_modules");
     paths.radicalChart = QStringLiteral(DATATOOL_SOURCE_DIR "/tools/radicals/wubi86-radicals.tsv");
-    QString out, pictures;
+    paths.commonList = QStringLiteral(DATATOOL_SOURCE_DIR "/tools/datatool/changyong-1988.tsv");
+    paths.pinyinSettled = QStringLiteral(DATATOOL_SOURCE_DIR "/tools/datatool/pinyin-settled.tsv");
+    QString out, pictures, trades;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (i + 1 >= args.size())
@@ -72,6 +78,12 @@ int Build(const QStringList &args)
             out = v;
         else if (a == QLatin1String("--pictures"))
             pictures = v;
+        else if (a == QLatin1String("--trades"))
+            trades = v;
+        else if (a == QLatin1String("--common-list"))
+            paths.commonList = v;
+        else if (a == QLatin1String("--pinyin-settled"))
+            paths.pinyinSettled = v;
         else if (a == QLatin1String("--wbx"))
             paths.wbx = v;
         else if (a == QLatin1String("--radicals"))
@@ -84,7 +96,6 @@ int Build(const QStringList &args)
             paths.stroke = v;
         else if (a == QLatin1String("--unihan")) {
             paths.unihanReadings = v + QStringLiteral("/Unihan_Readings.txt.bz2");
-            paths.unihanOther = v + QStringLiteral("/Unihan_OtherMappings.txt.bz2");
         } else
             return Usage();
     }
@@ -92,6 +103,8 @@ int Build(const QStringList &args)
         return Usage();
     if (pictures.isEmpty())
         pictures = out + QStringLiteral("/pictures.tsv");
+    if (trades.isEmpty())
+        trades = out + QStringLiteral("/common-trades.tsv");
 
     Content content;
     try {
@@ -127,7 +140,7 @@ int Build(const QStringList &args)
                          WriteFile(dir.filePath(QStringLiteral("wb.dat")), files.wb) &&
                          (noRadicals || WriteFile(dir.filePath(QStringLiteral("wbzg.dat")), files.wbzg)) &&
                          WriteFile(dir.filePath(QStringLiteral("py.dat")), files.py) &&
-                         WriteFile(pictures, files.picturesTsv);
+                         WriteFile(pictures, files.picturesTsv) && WriteFile(trades, files.tradesTsv);
     if (!written)
         return ExitFailure;
     if (noRadicals) {
@@ -140,8 +153,21 @@ int Build(const QStringList &args)
 
 int Verify(const QStringList &args)
 {
-    if (args.size() != 1)
+    if (args.isEmpty() || args.size() % 2 != 1)
         return Usage();
+    QString unihan = SourcePaths().unihanReadings;
+    QString pinyinTable = QStringLiteral(DATATOOL_SOURCE_DIR "/tools/datatool/pinyin-pro.tsv");
+    QString pinyinSettled = QStringLiteral(DATATOOL_SOURCE_DIR "/tools/datatool/pinyin-settled.tsv");
+    for (int i = 1; i < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--unihan"))
+            unihan = args[i + 1] + QStringLiteral("/Unihan_Readings.txt.bz2");
+        else if (args[i] == QLatin1String("--pinyin-table"))
+            pinyinTable = args[i + 1];
+        else if (args[i] == QLatin1String("--pinyin-settled"))
+            pinyinSettled = args[i + 1];
+        else
+            return Usage();
+    }
     const QDir dir(args[0]);
     bool ok = true;
     DataFiles files;
@@ -152,10 +178,29 @@ int Verify(const QStringList &args)
     files.py = ReadFile(dir.filePath(QStringLiteral("py.dat")), ok);
     if (!ok)
         return ExitFailure;
-    const VerifyResult result = VerifyDataFiles(files, DataKey());
+    VerifyResult result = VerifyDataFiles(files, DataKey());
     Print(QStringLiteral("counts: ShortCode1Count %1, ShortCode2Count %2, CommonCount %3, RadicalCount %4, PinyinCount %5")
               .arg(result.counts.shortCode1).arg(result.counts.shortCode2).arg(result.counts.common)
               .arg(result.counts.radical).arg(result.counts.pinyin));
+
+    // The readings of py.dat against the second pinyin source and our settlements.
+    try {
+        std::optional<QHash<char32_t, QString>> mandarin;
+        try {
+            mandarin = ReadMandarin(unihan);
+        } catch (const MissingSource &m) {
+            result.notes << QStringLiteral("pinyin: %1 not readable (%2)").arg(m.path, m.what);
+        }
+        const PinyinCheck pinyin = CheckPinyin(result.pinyin, mandarin ? &*mandarin : nullptr,
+                                               ReadPinyinTable(pinyinTable), ReadPinyinSettlements(pinyinSettled));
+        result.notes += pinyin.notes;
+        result.errors += pinyin.errors;
+    } catch (const MissingSource &m) {
+        result.errors << QStringLiteral("pinyin: %1 not readable (%2)").arg(m.path, m.what);
+    } catch (const std::runtime_error &e) {
+        result.errors << QStringLiteral("pinyin: %1").arg(QString::fromUtf8(e.what()));
+    }
+
     for (const QString &n : result.notes)
         Print(n);
     for (const QString &e : result.errors)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 using namespace datatool;
@@ -227,6 +228,123 @@ void TestGbk()
           QStringLiteral("DecodeOneGbkChar takes exactly one double-byte character"));
 }
 
+// The choice of the common characters on a small list: ranks are the code
+// points less 0x100, so 'a' < 'b' < ... in frequency. Size 5, budget 1.
+void TestChooseCommon()
+{
+    auto rank = [](char32_t c) { return static_cast<int>(c) - 0x100; };
+    auto all = [](char32_t) { return true; };
+    auto text = [](const QList<char32_t> &l) {
+        QString s;
+        for (char32_t c : l)
+            s += QChar(static_cast<char16_t>(c - 0x100 + 'a'));
+        return s;
+    };
+    auto chars = [](const char *s) {
+        QList<char32_t> l;
+        for (const char *p = s; *p; ++p)
+            l.append(static_cast<char32_t>(*p - 'a' + 0x100));
+        return l;
+    };
+    struct Case {
+        const char *name, *list, *level2;
+        std::function<bool(char32_t)> canTake;
+        const char *common, *in, *out, *leftOut;
+    };
+    const QList<Case> cases = {
+        {"level-2 characters within the budget", "hgfedcba", "bh", all, "abcde", "", "", "fgh"},
+        {"two level-2 characters too many: the two most frequent outside come in", "abcdefghij", "cehij", all,
+         "acehi", "hi", "db", "fgj"},
+        // 'h' cannot be taken (no picture data): the next one, 'i', comes in
+        {"a level-2 character that cannot be taken is passed over", "abcdefghij", "ehij",
+         [](char32_t c) { return c != 'h' - 'a' + 0x100; }, "abeij", "ij", "dc", "fgh"},
+        {"level-2 characters are not left out for others", "abcdefgh", "dgh", all, "abcdg", "g", "e", "fh"},
+        {"level-2 characters outside the list come in", "abcdef", "cxyz", all, "abcxy", "xy", "ed", "f"},
+    };
+    for (const Case &c : cases) {
+        const CommonChoice r = ChooseCommon(chars(c.list), chars(c.level2), rank, c.canTake, 5, 1);
+        QList<char32_t> in, out;
+        for (const CommonTrade &t : r.trades) {
+            in.append(t.in);
+            out.append(t.out);
+        }
+        QList<char32_t> common = r.common;
+        std::sort(common.begin(), common.end());
+        Check(text(common) == QLatin1String(c.common) && text(in) == QLatin1String(c.in) &&
+                  text(out) == QLatin1String(c.out) && text(r.leftOut) == QLatin1String(c.leftOut),
+              QStringLiteral("common choice, %1: common %2, in %3, out %4, left out %5")
+                  .arg(QLatin1String(c.name), text(common), text(in), text(out), text(r.leftOut)));
+        Check(std::is_sorted(r.common.begin(), r.common.end()) && r.common.size() <= 5,
+              QStringLiteral("common choice, %1: most frequent first, at most the size").arg(QLatin1String(c.name)));
+    }
+}
+
+// The pinyin cross-check on a small py.dat: which disagreements and
+// settlements it accepts and which it refuses.
+void TestCheckPinyin()
+{
+    const char32_t si = U'\u4F3C', di = U'\u5730', ke = U'\u54B3', ren = U'\u4EBA';
+    const QHash<char32_t, QString> unihan = {{si, QStringLiteral("shì")}, {di, QStringLiteral("de")},
+                                             {ke, QStringLiteral("hāi")}, {ren, QStringLiteral("rén")}};
+    const QHash<char32_t, QString> pro = {{si, QStringLiteral("sì")}, {di, QStringLiteral("dì")},
+                                          {ke, QStringLiteral("hāi")}, {ren, QStringLiteral("rén")}};
+    auto settle = [](char32_t c, const char *reading, const char *u, const char *p) {
+        return PinyinSettlement{1, c, QString::fromUtf8(reading), QString::fromUtf8(u), QString::fromUtf8(p),
+                                QStringLiteral("reviewed")};
+    };
+    const QList<PinyinSettlement> good = {settle(si, "sì", "shì", "sì"), settle(di, "de", "de", "dì"),
+                                          settle(ke, "ké", "hāi", "hāi")};
+    using Py = QList<std::pair<char32_t, QString>>;
+    const Py right = {{si, "SI"}, {di, "DE"}, {ke, "KE"}, {ren, "REN"}};
+    struct Case {
+        const char *name;
+        Py py;
+        bool withUnihan;
+        QHash<char32_t, QString> pinyinPro;
+        QList<PinyinSettlement> settled;
+        const char *expected; // part of the error, or "" for none
+    };
+    const QList<Case> cases = {
+        {"all settled and held", right, true, pro, good, ""},
+        {"a disagreement nobody settled", right, true, pro, good.mid(1), "does not settle"},
+        {"py.dat holds the unsettled source's reading", {{si, "SHI"}}, true, pro, good, "the reading is SI"},
+        {"py.dat ignores an agreed override", {{ke, "HAI"}}, true, pro, good, "the reading is KE"},
+        {"a settlement made for another Unihan reading", {{si, "SI"}}, true, pro, {settle(si, "sì", "sī", "sì")},
+         "review it again"},
+        {"a settlement made for another pinyin-pro reading", {{si, "SI"}}, true, pro, {settle(si, "sì", "shì", "shì")},
+         "review it again"},
+        {"pinyin-pro has no reading", {{ren, "REN"}}, true, {}, {}, "no reading"},
+        {"where the sources agree py.dat holds their reading", {{ren, "RENN"}}, true, pro, {}, "the reading is REN"},
+        {"without Unihan the settlements still hold", right, false, pro, good, ""},
+        {"without Unihan a reading neither settled nor pinyin-pro's is refused", {{si, "SHI"}}, false, pro, {},
+         "the reading is SI"},
+    };
+    for (const Case &c : cases) {
+        const PinyinCheck r = CheckPinyin(c.py, c.withUnihan ? &unihan : nullptr, c.pinyinPro, c.settled);
+        const QString errors = r.errors.join(QStringLiteral("; "));
+        const bool want = *c.expected == 0;
+        Check(want ? r.errors.isEmpty() : errors.contains(QLatin1String(c.expected)),
+              QStringLiteral("pinyin check, %1: got \"%2\"").arg(QLatin1String(c.name), errors));
+    }
+    const PinyinCheck counted = CheckPinyin(right, &unihan, pro, good);
+    Check(counted.disagreements == 2 && counted.tookPinyinPro == 1 && counted.tookUnihan == 1 &&
+              counted.agreedOverridden == 1 && counted.compared == 4,
+          QStringLiteral("pinyin check counts: %1").arg(counted.notes.join(QStringLiteral("; "))));
+}
+
+// The committed reviewed readings read, and settle what they name.
+void TestCommittedSettlements()
+{
+    const QList<PinyinSettlement> rows =
+        ReadPinyinSettlements(QStringLiteral(DATATOOL_SOURCE_DIR "/tools/datatool/pinyin-settled.tsv"));
+    const QHash<char32_t, QString> pro = ReadPinyinTable(QStringLiteral(DATATOOL_SOURCE_DIR "/tools/datatool/pinyin-pro.tsv"));
+    Check(rows.size() >= 20 && pro.size() == 6763, QStringLiteral("committed pinyin tables: %1 settlements, %2 readings")
+                                                      .arg(rows.size()).arg(pro.size()));
+    for (const PinyinSettlement &s : rows)
+        Check(pro.value(s.ch) == s.pinyinPro,
+              QStringLiteral("%1 settled for pinyin-pro %2, the table gives %3").arg(FromCodePoint(s.ch), s.pinyinPro, pro.value(s.ch)));
+}
+
 // Enciphering the plain text of a whole shipped file gives the file back,
 // and deciphering it gives the plain text back.
 void TestCipherRoundTrip()
@@ -251,6 +369,9 @@ int main()
     TestRadicalPadding();
     TestPinyinFolding();
     TestCipherRoundTrip();
+    TestChooseCommon();
+    TestCheckPinyin();
+    TestCommittedSettlements();
     TestVerifyCatchesBrokenFiles();
     if (failures)
         std::fprintf(stderr, "%d checks failed\n", failures);

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Checks that the committed data files and split-picture list are exactly what
-# datatool makes from the installed sources. Where a source is missing the
+# Checks that the committed data files, split-picture list and record of the
+# common characters traded are exactly what datatool makes from the installed sources. Where a source is missing the
 # comparison is skipped with exit code 77 (datatool_verify_assets still checks
 # the committed files); a missing radical chart skips only wbzg.dat.
 #   compare-assets.sh DATATOOL SOURCE_DIR WORK_DIR
@@ -8,7 +8,7 @@ set -u
 tool=$1 src=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
-"$tool" build --out "$work" --pictures "$work/pictures.tsv" > "$work/report.txt" 2> "$work/errors.txt"
+"$tool" build --out "$work" --pictures "$work/pictures.tsv" --trades "$work/common-trades.tsv" > "$work/report.txt" 2> "$work/errors.txt"
 rc=$?
 cat "$work/errors.txt" >&2
 if [ $rc -ne 0 ] && [ $rc -ne 3 ]; then
@@ -32,12 +32,14 @@ for f in wb1.dat wb2.dat wb.dat wbzg.dat py.dat; do
         status=1
     fi
 done
-if cmp -s "$work/pictures.tsv" "$src/tools/datatool/pictures.tsv"; then
-    echo "same: tools/datatool/pictures.tsv"
-else
-    echo "DIFFERENT: tools/datatool/pictures.tsv is not what datatool makes" >&2
-    status=1
-fi
+for f in pictures.tsv common-trades.tsv; do
+    if cmp -s "$work/$f" "$src/tools/datatool/$f"; then
+        echo "same: tools/datatool/$f"
+    else
+        echo "DIFFERENT: tools/datatool/$f is not what datatool makes; run tools/datatool/regenerate.sh" >&2
+        status=1
+    fi
+done
 if [ $status -eq 0 ] && [ $rc -eq 3 ]; then
     echo "SKIPPED part of the comparison (a source is missing)" >&2
     exit 77
