@@ -28,6 +28,7 @@ public:
         return false;
     }
 };
+
 // The end asked for by a signal: boxes still open are closed as their OK
 // button closes them, and every event loop is left, including those of boxes
 // and menus inside a handler; main then closes the window as 退出 does.

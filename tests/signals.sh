@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The real program on a bare X display (run under xvfb-run, no window manager):
-#  - SIGTERM, SIGINT and SIGHUP each end it within 2 s, with exit status 0,
+#  - SIGTERM, SIGINT and SIGHUP each end it within 2 s (or the seconds given
+#    as the second argument: a sanitizer build checks for leaks on the way
+#    out, which takes a while on a busy machine), with exit status 0,
 #    during a drill whose music plays on SDL's dummy driver, and SIGTERM does
 #    so with a message box open;
 #  - without a sound card its stderr holds one line, saying that it runs
 #    without sound and why, and nothing else.
-# Usage: tests/signals.sh PATH-TO-tazuro   (needs xdotool)
+# Usage: tests/signals.sh PATH-TO-tazuro [SECONDS]   (needs xdotool)
 set -uo pipefail
 exe=$1
+bound=${2:-2}
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 work=$(mktemp -d)
 chmod 700 "$work"
@@ -49,19 +52,21 @@ start() {
   MAIN=$(window_of "Tazuro 2018")
 }
 
-# Sends signal $1 and checks that the program has ended within 2 s, cleanly.
+# Sends signal $1 and checks that the program has ended within the bound, cleanly.
 ends_on() {
-  local sig=$1 what=$2 status
+  local sig=$1 what=$2 status sent
+  sent=$(date +%s%N)
   kill -s "$sig" "$pid"
-  if ! wait_for '! running' 2 && running; then
-    fail "$what: still running 2 s after SIG$sig"
+  if ! wait_for '! running' "$bound" && running; then
+    fail "$what: still running $bound s after SIG$sig"
     kill -9 "$pid" 2>/dev/null
   fi
+  local took=$(( ($(date +%s%N) - sent) / 1000000 ))
   wait "$pid"
   status=$?
   pid=""
   [ "$status" = 0 ] || fail "$what: exit status $status after SIG$sig"
-  echo "$what: SIG$sig, exit status $status"
+  echo "$what: SIG$sig, ended after about $took ms, exit status $status"
 }
 
 click() { xdotool mousemove --window "$MAIN" "$1" "$2" click 1; }
