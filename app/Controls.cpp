@@ -328,22 +328,24 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     if (OnKeyDown)
         OnKeyDown(event->key(), event->modifiers());
     // Nothing but typed letters reaches the box: no paste, and no undo or
-    // redo that would bring back text the box once held. (A printable key or
-    // Backspace without modifiers is none of those: the look-up is skipped.)
+    // redo that would bring back text the box once held. Such a key still
+    // goes to the character handler, as a character it swallows, like any
+    // other key that is not a letter. (A printable key or Backspace without
+    // modifiers is none of those: the look-up is skipped.)
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
         && (event->key() == Qt::Key_Backspace || (event->key() >= Qt::Key_Space && event->key() <= Qt::Key_AsciiTilde));
-    if (!plain
+    const bool editShortcut = !plain
         && (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
-            || event->matches(QKeySequence::Redo)))
-        return;
+            || event->matches(QKeySequence::Redo));
 
     // Does the key produce a character? Backspace does; Delete and the
     // cursor and function keys do not.
     const QString text = event->text();
-    const bool isChar = event->key() == Qt::Key_Backspace
+    const bool isChar = editShortcut || event->key() == Qt::Key_Backspace
         || (!text.isEmpty() && event->key() != Qt::Key_Delete && text != QStringLiteral("\x7f"));
     if (!isChar || !OnKeyPress) {
-        QLineEdit::keyPressEvent(event);
+        if (!editShortcut)
+            QLineEdit::keyPressEvent(event);
         return;
     }
     char key;
@@ -357,7 +359,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
         key = char(0xFF); // double-byte or other text: the handler swallows it
     const char typed = key;
     OnKeyPress(key);
-    if (key == 0)
+    if (key == 0 || editShortcut)
         return; // swallowed
     if (key == typed) {
         QLineEdit::keyPressEvent(event);

@@ -7,6 +7,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <utility>
 
 std::int32_t TimeLimitFor(int durationIndex)
 {
@@ -43,6 +44,63 @@ QString ResultPrefix(int mode)
     case dmCommon: return QStringLiteral("五笔汉字练习：速度：");
     default: return QString();
     }
+}
+
+namespace {
+class TClockHoldingBoxes : public platform::MessageBoxes {
+public:
+    TClockHoldingBoxes(platform::MessageBoxes &boxes, std::function<void()> hold, std::function<void()> release)
+        : m_boxes(boxes), m_hold(std::move(hold)), m_release(std::move(release)) {}
+    void information(const QString &text, const QString &caption) override
+    {
+        held([&] { m_boxes.information(text, caption); });
+    }
+    void plain(const QString &text, const QString &caption) override
+    {
+        held([&] { m_boxes.plain(text, caption); });
+    }
+    void errorReport(const QString &text) override
+    {
+        held([&] { m_boxes.errorReport(text); });
+    }
+
+private:
+    template <typename Show>
+    void held(Show show)
+    {
+        m_hold();
+        try {
+            show();
+        } catch (...) {
+            m_release();
+            throw;
+        }
+        m_release();
+    }
+    platform::MessageBoxes &m_boxes;
+    std::function<void()> m_hold, m_release;
+};
+} // namespace
+
+std::unique_ptr<platform::MessageBoxes> TForm1::clockHoldingBoxes(platform::MessageBoxes &boxes)
+{
+    return std::make_unique<TClockHoldingBoxes>(boxes, [this] { holdClock(); }, [this] { releaseClock(); });
+}
+
+void TForm1::holdClock()
+{
+    if (m_clockHolds++ > 0)
+        return;
+    m_clockHeld = Timer1->isActive();
+    Timer1->stop();
+}
+
+void TForm1::releaseClock()
+{
+    if (--m_clockHolds > 0 || !std::exchange(m_clockHeld, false))
+        return;
+    if (!m_closed)
+        Timer1->start(); // a fresh second: the part second before the box is not counted
 }
 
 void TForm1::Button1Click()
@@ -136,6 +194,9 @@ void TForm1::Timer1Timer()
 
 void TForm1::FinishDrill(bool atEnd)
 {
+    // The clock stops first: the result is the drill as it stood now, however
+    // long the music's error report below stays open.
+    Timer1->stop();
     PlayMusic(QStringLiteral("Test1.mp3"));
     if (atEnd)
         bringToFront();
@@ -146,7 +207,6 @@ void TForm1::FinishDrill(bool atEnd)
     KeyPreview = false;
     RadioGroup1->show();
     RadioGroup2->show();
-    Timer1->stop();
     Button1->setText(QStringLiteral("开始"));
     Button2->setEnabled(false);
     Edit1->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 
 #include "app/Fonts.h"
+#include "platform/Focus.h"
 #include "window/TForm2.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <utility>
 
 TMediaPlayer::TMediaPlayer(QWidget *parent, platform::MediaDevice &device)
     : QWidget(parent), m_device(device)
@@ -45,6 +48,8 @@ TForm1::TForm1(const TServices &services, QWidget *parent)
                           | Qt::WindowCloseButtonHint),
       m_services(services)
 {
+    m_boxes = clockHoldingBoxes(*services.boxes);
+    m_services.boxes = m_boxes.get();
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tazuro 2018"));
@@ -254,6 +259,11 @@ void TForm1::FormCreate()
 void TForm1::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
+    // The keyboard focus comes with the window's first frame, also on a
+    // display where no window manager hands it out: the learner can start a
+    // drill with the keys before ever clicking.
+    if (!std::exchange(m_focusTaken, true))
+        platform::TakeKeyboardFocus(windowHandle());
     if (m_openingMusicDue && !m_openingMusicPosted) {
         // Posted, so it runs after this frame has gone to the screen.
         m_openingMusicPosted = true;

@@ -13,6 +13,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -152,11 +153,21 @@ private:
     void regainFocus(QWidget *focus);
     void openDocument(const QString &fileName);
     void startOpeningMusic();
+    // The drill's clock stands still while a message box is open: time spent
+    // reading a box is not practice, and cannot end a drill inside the box.
+    // Holds nest; the last release starts a fresh second, as Continue does.
+    std::unique_ptr<platform::MessageBoxes> clockHoldingBoxes(platform::MessageBoxes &boxes);
+    void holdClock();
+    void releaseClock();
+    std::unique_ptr<platform::MessageBoxes> m_boxes; // every box the window shows
+    int m_clockHolds = 0;
+    bool m_clockHeld = false; // the clock ran when the first hold began
     // The opening music waits for the window's first frame: set by a
     // successful FormCreate, cleared once music has started.
     bool m_openingMusicDue = false;
     bool m_openingMusicPosted = false;
     bool m_previewBusy = false;
+    bool m_focusTaken = false;
     bool m_closed = false;
     bool m_layoutBusy = false;
     // Where the window stood before the program itself gave it the whole

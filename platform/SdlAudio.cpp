@@ -19,6 +19,7 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -41,7 +42,8 @@ const char *const MixerFileName = "libSDL2_mixer-2.0.so.0";
 // Every SDL and SDL_mixer function the program calls (Mix_LoadWAV and
 // Mix_PlayChannel are functions since SDL_mixer 2.6).
 #define TAZURO_SDL_FUNCTIONS(X) \
-    X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError) X(SDL_setenv) X(SDL_RWFromConstMem)
+    X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError) X(SDL_setenv) X(SDL_RWFromConstMem) \
+    X(SDL_SetHint)
 #define TAZURO_MIXER_FUNCTIONS(X) \
     X(Mix_Init) X(Mix_OpenAudio) X(Mix_LoadMUS) X(Mix_FreeMusic) X(Mix_PlayMusic) X(Mix_PlayingMusic) \
     X(Mix_PausedMusic) X(Mix_HaltMusic) X(Mix_LoadWAV) X(Mix_LoadWAV_RW) X(Mix_FreeChunk) \
@@ -106,8 +108,51 @@ bool loadLibraries()
     return true;
 }
 
+// ALSA's own error printer: while SDL looks for a sound device, a machine
+// without a sound card would get a dozen lines of ALSA's reasons on stderr.
+// They are held back during the search (the program says in one line what it
+// comes to) and printed again afterwards. Where there is no ALSA, nothing to do.
+class QuietAlsa {
+public:
+    QuietAlsa()
+    {
+#if defined(Q_OS_LINUX)
+        QLibrary alsa(QStringLiteral("libasound.so.2"));
+        alsa.setLoadHints(QLibrary::PreventUnloadHint);
+        if (alsa.load())
+            m_setHandler = reinterpret_cast<SetHandler>(alsa.resolve("snd_lib_error_set_handler"));
+        if (m_setHandler)
+            m_setHandler(&quiet);
+#endif
+    }
+    ~QuietAlsa()
+    {
+        if (m_setHandler)
+            m_setHandler(nullptr); // ALSA's default printer again
+    }
+    QuietAlsa(const QuietAlsa &) = delete;
+    QuietAlsa &operator=(const QuietAlsa &) = delete;
+
+private:
+    // snd_lib_error_handler_t and snd_lib_error_set_handler of <alsa/error.h>.
+    using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    using SetHandler = int (*)(Handler);
+    static void quiet(const char *, int, const char *, int, const char *, ...) {}
+    SetHandler m_setHandler = nullptr;
+};
+
+// The one line on stderr when the program goes on without sound.
+void sayNoSound(const QString &reason)
+{
+    const QByteArray line = QStringLiteral("Tazuro 在无声状态下运行：%1").arg(reason).toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+}
+
 bool openMixer()
 {
+    // The program's own handlers of SIGTERM, SIGINT and SIGHUP stay in place:
+    // SDL would turn them into events that nobody reads.
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (sdl.Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
@@ -143,15 +188,21 @@ bool AudioDevice::ensureOpen()
     g_loaded = loadLibraries();
     if (!g_loaded) {
         sdl = SoundFunctions(); // no half-filled table
+        sayNoSound(g_loadError);
         return false;
     }
     sdl.Mix_Init(MIX_INIT_MP3);
-    g_open = openMixer();
+    {
+        QuietAlsa quiet;
+        g_open = openMixer();
+    }
     if (!g_open) {
         // No usable sound device: carry on silently on the dummy driver.
+        const QString reason = QStringLiteral("没有可用的声音设备（%1）").arg(lastError());
         sdl.SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         g_open = openMixer();
         g_dummy = g_open;
+        sayNoSound(g_open ? reason : QStringLiteral("%1；%2").arg(reason, lastError()));
     }
     return g_open;
 }

@@ -4,9 +4,11 @@
 
 #include "platform/Platform.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
 
 #include <deque>
 
@@ -80,17 +82,32 @@ struct BoxRecord {
 class FakeBoxes : public platform::MessageBoxes {
 public:
     QList<BoxRecord> shown;
+    // How long each box stays open, in milliseconds. A real box runs an event
+    // loop of its own until it is answered, and timers fire meanwhile; so
+    // does this one, for that long. 0: answered at once.
+    int openMs = 0;
     void information(const QString &text, const QString &caption) override
     {
         shown.append({QStringLiteral("information"), text, caption});
+        stayOpen();
     }
     void plain(const QString &text, const QString &caption) override
     {
         shown.append({QStringLiteral("plain"), text, caption});
+        stayOpen();
     }
     void errorReport(const QString &text) override
     {
         shown.append({QStringLiteral("error"), text, QStringLiteral("Tazuro")});
+        stayOpen();
+    }
+    void stayOpen()
+    {
+        if (openMs <= 0)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     int errors() const
     {

@@ -2,6 +2,7 @@
 // the real window: keys go through the window to the input box.
 #include "Harness.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void splitPicture_data();
     void splitPicture();
     void inputMethodsOffInBox();
+    void editShortcutsSubmitThreeLetters_data();
+    void editShortcutsSubmitThreeLetters();
 };
 
 void CodesTest::typedCodes_data()
@@ -482,6 +485,52 @@ void CodesTest::inputMethodsOffInBox()
     h.key(Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(f->Edit1->text(), QStringLiteral("ab"));
     QCOMPARE(f->CodeHits, 0);
+}
+
+void CodesTest::editShortcutsSubmitThreeLetters_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<QStringList>("labels");
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    // common: 照 jvko/jvk/jv/j (0), 国 lgyi/lgy/l/l (1), 汉 icy/ic (2); slots 照 国 汉 汉
+    const QStringList hit{"照", "照", "汉", "汉"}, unchanged{"照", "国", "汉", "汉"};
+    const struct {
+        const char *name;
+        int key, modifiers;
+    } keys[] = {{"Ctrl+V", Qt::Key_V, ctrl},         {"Ctrl+Z", Qt::Key_Z, ctrl},
+                {"Ctrl+Y", Qt::Key_Y, ctrl},         {"Shift+Insert", Qt::Key_Insert, shift},
+                {"Ctrl+Shift+Z", Qt::Key_Z, ctrl | shift}, {"Ctrl+G (control)", Qt::Key_G, ctrl}};
+    for (const auto &k : keys) {
+        QTest::addRow("%s after a code", k.name) << k.key << k.modifiers << "lgy" << 1 << hit;
+        QTest::addRow("%s after no code", k.name) << k.key << k.modifiers << "xyz" << 0 << unchanged;
+    }
+}
+
+// Paste, undo and redo keys are swallowed like any other key that is not a
+// letter: nothing reaches the box, and three letters in it are judged.
+void CodesTest::editShortcutsSubmitThreeLetters()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, letters);
+    QFETCH(int, hits);
+    QFETCH(QStringList, labels);
+    Harness h;
+    TForm1 *f = startDrill(h, dmCommon, {0, 1, 2, 2, 0});
+    QApplication::clipboard()->setText(QStringLiteral("jvko"));
+    typeKeys(h, letters);
+    QCOMPARE(f->Edit1->text(), letters);
+    h.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f->Edit1->text(), QString());
+    QCOMPARE(f->CodeHits, hits);
+    QCOMPARE(h.labels(), labels);
+    // With fewer letters the key still brings no text into the box.
+    typeKeys(h, QStringLiteral("ic"));
+    h.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f->Edit1->text(), QStringLiteral("ic"));
 }
 
 QTEST_MAIN(CodesTest)

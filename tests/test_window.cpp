@@ -55,6 +55,8 @@ private Q_SLOTS:
     void codeDrillStartFocusesEdit();
     void musicOrder();
     void missingDrillMusicReportedOnce();
+    void boxTimeIsNoDrillTime_data();
+    void boxTimeIsNoDrillTime();
     void repeatTick();
     void exitButtonCloses();
     void errorInHandlerIsReported();
@@ -554,6 +556,66 @@ void WindowTest::missingDrillMusicReportedOnce()
     h.random.next = {10};
     h.type(QStringLiteral("a"));
     QCOMPARE(f->LetterHits, 1);
+}
+
+void WindowTest::boxTimeIsNoDrillTime_data()
+{
+    QTest::addColumn<QString>("missing"); // the file whose report is the box
+    QTest::addColumn<int>("drill");
+    QTest::addColumn<QString>("during"); // "start", "F1" or "end"
+    QTest::newRow("Test0.mp3 at Start") << "Test0.mp3" << int(dmUpper) << "start";
+    QTest::newRow("split picture at F1") << "" << int(dmCommon) << "F1";
+    QTest::newRow("Test1.mp3 at End") << "Test1.mp3" << int(dmUpper) << "end";
+}
+
+// Each box stays open for 2.5 s of real time, during which the clock would
+// tick twice if it ran.
+void WindowTest::boxTimeIsNoDrillTime()
+{
+    QFETCH(QString, missing);
+    QFETCH(int, drill);
+    QFETCH(QString, during);
+    Harness h;
+    if (!missing.isEmpty())
+        h.remove(missing.toLatin1().constData());
+    TForm1 *f = h.show();
+    if (missing == QStringLiteral("Test1.mp3"))
+        QTRY_COMPARE(h.boxes.errors(), 1); // the opening music's, answered at once
+    const int before = h.boxes.errors();
+    h.choose(drill, 0);
+    h.random.next = {0, 1, 2, 2, 3};
+    const int openMs = 2500;
+    if (during == QStringLiteral("start"))
+        h.boxes.openMs = openMs;
+    h.click("Button1");
+    if (during == QStringLiteral("F1")) {
+        h.boxes.openMs = openMs;
+        h.key(Qt::Key_F1); // no split pictures in this test: reported
+    }
+    if (during == QStringLiteral("end")) {
+        h.type(QStringLiteral("A"));
+        QCOMPARE(f->LetterHits, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->ElapsedSeconds, 2, 5000);
+        h.boxes.openMs = openMs;
+        h.click("Button2");
+        QCOMPARE(h.boxes.errors(), before + 1);
+        QCOMPARE(f->ElapsedSeconds, 2);
+        QCOMPARE(f->Label7->text(), QStringLiteral("0:0:2"));
+        QCOMPARE(f->Label6->text(), QStringLiteral("大写字母练习：速度：30字/分"));
+        QVERIFY(!f->Timer1->isActive());
+        QCOMPARE(f->Button1->text(), QStringLiteral("开始"));
+        return;
+    }
+    QCOMPARE(h.boxes.errors(), before + 1);
+    // The box took no drill time, and the drill runs on, fully started.
+    QCOMPARE(f->ElapsedSeconds, 0);
+    QCOMPARE(f->Label7->text(), QString());
+    QVERIFY(f->Timer1->isActive());
+    QCOMPARE(f->Button1->text(), QStringLiteral("暂停"));
+    QVERIFY(f->Button2->isEnabled());
+    QVERIFY(!f->RadioGroup1->isVisible());
+    QVERIFY(!f->RadioGroup2->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(f->ElapsedSeconds, 1, 3000);
 }
 
 void WindowTest::repeatTick()

@@ -216,6 +216,39 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!platform::WindowManagerRunning(), 10000);
         buttonCycles(h, Manager::Died);
     }
+
+    // The window has the keyboard focus once it is shown, with a window
+    // manager or without: a drill starts with the keys alone, and its first
+    // letter counts. The keys come from the X server (xdotool), to whichever
+    // window holds its focus; nothing here hands the window the focus.
+    void focusWithoutAClick()
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty())
+            QSKIP("xdotool is not installed");
+        Harness h;
+        TForm1 *f = h.create();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QTRY_VERIFY_WITH_TIMEOUT(f->isActiveWindow(), 5000);
+        auto keys = [&](const QStringList &names) {
+            QCOMPARE(QProcess::execute(xdotool, QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                                            QStringLiteral("50")} + names),
+                     0);
+        };
+        // Button1 has the focus. Tab, Tab: past Edit1 into 打字类型, where
+        // Space chooses 英文(大); Tab into 测试时间, Space chooses 1分钟;
+        // Shift+Tab back to Button1, Space starts.
+        keys({"Tab", "Tab", "space"});
+        QTRY_COMPARE(f->RadioGroup1->ItemIndex(), int(dmUpper));
+        keys({"Tab", "space"});
+        QTRY_COMPARE(f->RadioGroup2->ItemIndex(), 0);
+        keys({"shift+Tab", "shift+Tab", "shift+Tab", "space"});
+        QTRY_COMPARE(f->Button1->text(), QStringLiteral("暂停"));
+        h.random.next = {3};
+        keys({"A"});
+        QTRY_COMPARE(f->LetterHits, 1);
+    }
 };
 
 QTEST_MAIN(WmTest)
