@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads the real program through the accessibility bus, as a screen reader
 # would: on a virtual X display with a private session bus, prints the tree
-# idle, after a drill is started with the mouse (xdotool), and after End.
+# idle, after a drill is started with the mouse (xdotool), after End, and in
+# a common-character drill after F1 (the hint and the split picture).
 #   scripts/atspi-check.sh [path/to/tazuro]     (default build/tazuro)
 # Needs xvfb, dbus, at-spi2-core, python3-gi, gir1.2-atspi-2.0, xdotool.
 set -euo pipefail
@@ -52,3 +53,11 @@ tree
 click "结束"
 echo "=== ended"
 tree
+click "五笔常用"
+click "开始"
+# Without a window manager nobody gives the window the keyboard: give it.
+xdotool search --name "Tazuro 2018" windowfocus --sync 2>/dev/null || true
+xdotool key F1
+sleep 0.5
+echo "=== a common-character drill, F1 pressed"
+tree | grep -v "radio button"
