@@ -301,16 +301,20 @@ TImage::TImage(QWidget *parent) : QLabel(parent)
     setScaledContents(false);
 }
 
-void TImage::setPicture(const QImage &image)
+void TImage::setPicture(const QImage &image, const QString &shows)
 {
     m_image = image;
     setPixmap(QPixmap::fromImage(image));
+    if (accessibleName() != shows)
+        setAccessibleName(shows); // announced as a name change
 }
 
 void TImage::clearPicture()
 {
     m_image = QImage();
     clear();
+    if (!accessibleName().isEmpty())
+        setAccessibleName(QString());
 }
 
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)

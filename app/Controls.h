@@ -85,12 +85,13 @@ private:
 };
 
 // The picture box: shows a picture at its natural size from its top-left
-// corner, without stretching or centring.
+// corner, without stretching or centring. Screen readers hear, as its name,
+// what the picture shows (`shows`), and nothing while it shows nothing.
 class TImage : public QLabel {
     Q_OBJECT
 public:
     explicit TImage(QWidget *parent);
-    void setPicture(const QImage &image);
+    void setPicture(const QImage &image, const QString &shows = QString());
     void clearPicture();
     bool hasPicture() const { return !m_image.isNull(); }
     const QImage &picture() const { return m_image; }

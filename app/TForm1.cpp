@@ -205,15 +205,20 @@ void TForm1::createControls()
                        static_cast<QWidget *>(Label7), static_cast<QWidget *>(Image1)})
         w->setFocusPolicy(Qt::NoFocus);
 
-    // Names for screen readers.
-    const std::pair<QWidget *, const char *> accessible[] = {
+    // For screen readers: every control's name is what it shows (a label's
+    // text, a button's caption, a group's caption, the character whose split
+    // Image1 shows), and a change of it is announced; what the control is
+    // for is its description. The input box alone is named, as a field is,
+    // by what goes into it; its text is read as its value.
+    const std::pair<QWidget *, const char *> purposes[] = {
         {Label1, "第一个练习项"}, {Label2, "第二个练习项"}, {Label3, "第三个练习项"},
         {Label4, "第四个练习项"}, {Label5, "编码提示"}, {Label6, "练习结果"}, {Label7, "练习时间"},
-        {Image1, "五笔拆分图"}, {Edit1, "编码输入框"}, {Button1, "开始、暂停或继续"},
-        {Button2, "结束练习"}, {Button4, "退出"}, {Button5, "帮助"}, {Button6, "全屏或窗口"},
-        {RadioGroup1, "打字类型"}, {RadioGroup2, "测试时间"}};
-    for (const auto &[widget, name] : accessible)
-        widget->setAccessibleName(QString::fromUtf8(name));
+        {Image1, "五笔拆分图"}, {Edit1, "输入练习项的编码"}, {Button1, "开始、暂停或继续练习"},
+        {Button2, "结束练习"}, {Button4, "退出程序"}, {Button5, "帮助菜单"}, {Button6, "全屏或窗口显示"},
+        {RadioGroup1, "选择打字类型"}, {RadioGroup2, "选择测试时间"}};
+    for (const auto &[widget, purpose] : purposes)
+        widget->setAccessibleDescription(QString::fromUtf8(purpose));
+    Edit1->setAccessibleName(QStringLiteral("编码"));
 
     connect(Button1, &QPushButton::clicked, this, [this] { Guard([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guard([this] { Button2Click(); }); });

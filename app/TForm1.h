@@ -125,7 +125,8 @@ public:
     void DrawIntoSlot(int mode, int i);
     void DrawAheadLater(int mode); // after the events in hand, draw each slot's next item
     void DrawAhead(int mode);
-    void ShowSplitPicture(std::int32_t N);
+    // `character` is what the picture splits: Image1's name for screen readers.
+    void ShowSplitPicture(std::int32_t N, const QString &character = QString());
     void ApplyWindowLayout();
     void ApplyFullScreenLayout();
 

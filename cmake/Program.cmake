@@ -21,14 +21,19 @@ if(QT_FEATURE_xcb)
   target_compile_definitions(tazuro_platform PRIVATE TAZURO_X11)
 endif()
 
+# The drill data and the slots: below the window, they use only the platform
+# and the decipher.
+add_library(tazuro_data STATIC
+  data/DrillData.h data/DrillData.cpp data/Slots.h data/Slots.cpp)
+target_link_libraries(tazuro_data PUBLIC tazuro_platform tazuro_cipher)
+
 add_library(tazuro_core STATIC
   app/Controls.h app/Controls.cpp app/Fonts.h app/Fonts.cpp
-  app/TForm1.h app/TForm1.cpp app/Sound.cpp app/Practice.cpp app/Letters.cpp
-  data/DrillData.h data/DrillData.cpp data/Slots.h data/Slots.cpp data/SlotFill.cpp
+  app/TForm1.h app/TForm1.cpp app/Sound.cpp app/Practice.cpp app/Letters.cpp app/SlotFill.cpp
   drills/CodeEntry.cpp drills/Hints.cpp drills/SplitPicture.cpp
   window/Layouts.h window/Layouts.cpp window/HelpMenu.cpp window/TForm2.h window/TForm2.cpp)
 set_target_properties(tazuro_core PROPERTIES AUTOMOC ON)
-target_link_libraries(tazuro_core PUBLIC tazuro_platform tazuro_cipher Qt6::Widgets)
+target_link_libraries(tazuro_core PUBLIC tazuro_data tazuro_platform Qt6::Widgets)
 target_compile_definitions(tazuro_platform PUBLIC QT_NO_KEYWORDS)
 
 add_executable(tazuro app/main.cpp)

@@ -75,7 +75,9 @@ bool ParseDecimal(QByteArrayView field, std::int32_t &value)
 QString GbkToDisplay(QByteArrayView bytes)
 {
     // GB18030 is a superset of GBK and maps the radical forms to real code points.
-    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    // A stateless decoder keeps nothing between texts, so one is opened per
+    // thread and kept: opening the converter costs more than decoding an item.
+    thread_local QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
 }
 

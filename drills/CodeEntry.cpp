@@ -64,7 +64,7 @@ void TForm1::Edit1KeyPress(char &Key)
     for (int i = 1; i <= 4; ++i) {
         if (!slotMatches(Slots, mode, i, typed))
             continue;
-        if (mode != dmRadicals)
+        if (mode != dmRadicals && !Edit1->text().isEmpty())
             Edit1->clear();
         Key = 0;
         PlayHitSound();

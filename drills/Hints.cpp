@@ -19,14 +19,14 @@ void TForm1::Edit1KeyDown(int Key, Qt::KeyboardModifiers)
         break;
     case dmShortCode2:
         Label5->setCaption(GbkToDisplay(Slots.ShortCode2Slots[k].Code));
-        ShowSplitPicture(Slots.ShortCode2Slots[k].PictureNo);
+        ShowSplitPicture(Slots.ShortCode2Slots[k].PictureNo, GbkToDisplay(Slots.ShortCode2Slots[k].Glyph));
         break;
     case dmCommon: {
         zolcharset &slot = Slots.CommonSlots[k];
         if (slot.HintStep >= 1 && slot.HintStep <= 4)
             Label5->setCaption(GbkToDisplay(slot.Codes[slot.HintStep - 1]));
         slot.HintStep = slot.HintStep >= 4 ? 1 : std::uint16_t(slot.HintStep + 1);
-        ShowSplitPicture(slot.PictureNo);
+        ShowSplitPicture(slot.PictureNo, GbkToDisplay(slot.Glyph));
         break;
     }
     default:

@@ -4,7 +4,7 @@
 
 #include <QImageReader>
 
-void TForm1::ShowSplitPicture(std::int32_t N)
+void TForm1::ShowSplitPicture(std::int32_t N, const QString &character)
 {
     // Loaded and decoded afresh on every call.
     const QString name = QStringLiteral("MywbGIF%1").arg(N);
@@ -14,5 +14,5 @@ void TForm1::ShowSplitPicture(std::int32_t N)
         throw platform::Error(QStringLiteral("无法读取图片 %1：%2").arg(name, decoder.errorString()));
     Image1->resize(Image1->width(), picture.height());
     Image1->resize(picture.width(), picture.height());
-    Image1->setPicture(picture);
+    Image1->setPicture(picture, character);
 }

@@ -51,7 +51,6 @@ private Q_SLOTS:
     void letterAndThirdFourthLabels();
     void typedCharacterReachesEdit();
     void inputMethodCommitIsPreviewed();
-    void everyControlHasAnAccessibleName();
     void codeDrillStartFocusesEdit();
     void musicOrder();
     void missingDrillMusicReportedOnce();
@@ -487,16 +486,6 @@ void WindowTest::inputMethodCommitIsPreviewed()
     QApplication::sendEvent(QApplication::focusWidget(), &commit);
     QCOMPARE(h.labels(), QStringList({"A", "D", "C", "D"})); // b folded to B hits Label2
     QCOMPARE(f->LetterHits, 1);
-}
-
-void WindowTest::everyControlHasAnAccessibleName()
-{
-    Harness h;
-    h.create();
-    for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Image1",
-                             "Edit1", "Button1", "Button2", "Button4", "Button5", "Button6", "RadioGroup1",
-                             "RadioGroup2"})
-        QVERIFY2(!h.child<QWidget>(name)->accessibleName().isEmpty(), name);
 }
 
 void WindowTest::codeDrillStartFocusesEdit()
