@@ -3,6 +3,7 @@
 //   splits derive [REPORT.tsv]         derivation report (number, character, code, origin, strokes,
 //                                       split or reason, outline disagreement)
 //   splits render GIFDIR QRC           writes GIFDIR/<n>.gif for every picture and the qrc
+//   splits picture CHAR FULLCODE OUT.gif one picture, also of a character outside the list
 //   splits sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]] contact sheet of 100 (or COUNT) random
 //                                       pictures for review; FIRST skips that many of the same random
 //                                       order; ORIGIN keeps only derived, derived-ranked, override or fallback
@@ -44,12 +45,16 @@ int derive(const wubi::Sources &s, const QString &reportPath)
         if (!error.isEmpty())
             return fail(error);
         c.add(p.origin);
-        report += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
+        QStringList inside;
+        for (const wubi::Occurrence &o : p.inside)
+            inside << QStringLiteral("%1@%2 %3").arg(o.component->character).arg(o.at + 1)
+                          .arg(QString::number(wubi::shapeDistance(o.component->outline, s.outlines.value(e.character), o.at), 'f', 3));
+        report += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
                       .arg(e.number)
                       .arg(e.character, e.code, QString::fromLatin1(originName(p.origin)),
                            s.strokes.value(e.character),
                            p.origin == wubi::Origin::Fallback ? p.why : wubi::formatSplit(s.chart, p.split),
-                           p.penalty ? u"outline disagrees"_qs : QString())
+                           p.penalty ? u"outline disagrees"_qs : QString(), inside.join(u' '))
                       .toUtf8();
     }
     if (!reportPath.isEmpty()) {
@@ -127,11 +132,25 @@ int main(int argc, char **argv)
                     s.list.size(), c.unique, c.preferred, c.override, c.fallback);
         return 0;
     }
+    if (cmd == u"picture" && args.size() == 5) {
+        // one picture drawn the same way, also for a character outside the picture list
+        const wubi::Picture pic = wubi::makePicture(s, {0, args[2], args[3]}, &error);
+        QFile f(args[4]);
+        if (!error.isEmpty())
+            return fail(error);
+        const QByteArray gif = wubi::encodeGif(pic.image);
+        if (!f.open(QIODevice::WriteOnly) || f.write(gif) != gif.size())
+            return fail(u"cannot write "_qs + args[4]);
+        std::printf("%s %s: %s\n", qPrintable(args[2]), originName(pic.origin),
+                    qPrintable(pic.origin == wubi::Origin::Fallback ? pic.why : wubi::formatSplit(s.chart, pic.split)));
+        return 0;
+    }
     if (cmd == u"sheet" && args.size() >= 3) {
         const quint32 seed = args.size() >= 4 ? args[3].toUInt() : QRandomGenerator::global()->generate() % 100000;
         return sheet(s, args[2], seed, args.size() >= 5 ? std::max(1, args[4].toInt()) : 100,
                      args.size() >= 6 ? std::max(0, args[5].toInt()) : 0, args.value(6));
     }
-    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]]\n");
+    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]]"
+                         " | picture CHAR FULLCODE OUT.gif\n");
     return 2;
 }
