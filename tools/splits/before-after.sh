@@ -32,4 +32,4 @@ for ch in $chars; do
     fi
     set -- "$@" -label "$ch ${old:--} before" "$tmp/$i-a.gif" -label "$ch ${new:--} after $code" "$tmp/$i-b.gif"
 done
-montage -font Noto-Sans-CJK-SC -pointsize 11 "$@" -tile 2x -geometry +6+3 -background '#ffffff' "$out"
+montage -font Noto-Sans-CJK-SC -pointsize 11 "$@" -tile 2x -geometry +6+3 -background '#ffffff' -depth 8 "PNG8:$out"

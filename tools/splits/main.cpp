@@ -97,6 +97,9 @@ int sheet(const wubi::Sources &s, const QString &out, quint32 seed, int count, i
         QImage shown;
         shown.loadFromData(wubi::encodeGif(pic.image), "GIF");
         p.drawImage(x, y, shown);
+        std::printf("%d\t%s\t%s\t%s\t%s\n", pic.entry.number, qPrintable(pic.entry.character), qPrintable(pic.entry.code),
+                    originName(pic.origin),
+                    qPrintable(pic.origin == wubi::Origin::Fallback ? pic.why : wubi::formatSplit(s.chart, pic.split)));
         p.setPen(Qt::black);
         p.drawText(x + 226, y + 14, QStringLiteral("%1  %2  %3").arg(pic.entry.number).arg(pic.entry.character, pic.entry.code));
         p.drawText(x + 226, y + 30, QString::fromLatin1(originName(pic.origin)));
