@@ -2,7 +2,7 @@
 //
 //   splits derive [REPORT.tsv]         derivation report (number, character, code, origin, strokes,
 //                                       split or reason, outline disagreement)
-//   splits render GIFDIR QRC           writes GIFDIR/<n>.gif for every picture and the qrc
+//   splits render GIFDIR QRC [2]       writes GIFDIR/<n>.gif for every picture and the qrc (2: at twice the size)
 //   splits picture CHAR FULLCODE OUT.gif one picture, also of a character outside the list
 //   splits sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]] contact sheet of 100 (or COUNT) random
 //                                       pictures for review; FIRST skips that many of the same random
@@ -126,9 +126,9 @@ int main(int argc, char **argv)
         return fail(error);
     if (cmd == u"derive")
         return derive(s, args.value(2));
-    if (cmd == u"render" && args.size() == 4) {
+    if (cmd == u"render" && (args.size() == 4 || args.size() == 5)) {
         wubi::Counts c;
-        if (!wubi::writeAll(s, args[2], args[3], &c, &error))
+        if (!wubi::writeAll(s, args[2], args[3], &c, &error, args.size() == 5 ? std::clamp(args[4].toInt(), 1, 2) : 1))
             return fail(error);
         std::printf("%zu pictures written: %d derived (one candidate), %d derived (ranked), %d hand-authored, "
                     "%d fallback\n",
@@ -153,7 +153,7 @@ int main(int argc, char **argv)
         return sheet(s, args[2], seed, args.size() >= 5 ? std::max(1, args[4].toInt()) : 100,
                      args.size() >= 6 ? std::max(0, args[5].toInt()) : 0, args.value(6));
     }
-    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]]"
+    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC [2] | sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]]"
                          " | picture CHAR FULLCODE OUT.gif\n");
     return 2;
 }

@@ -91,15 +91,15 @@ Picture planPicture(const Sources &s, const PictureEntry &e, QString *error)
     return pic;
 }
 
-Picture makePicture(const Sources &s, const PictureEntry &e, QString *error)
+Picture makePicture(const Sources &s, const PictureEntry &e, QString *error, int scale)
 {
     Picture pic = planPicture(s, e, error);
     const Outline outline = s.outlines.contains(e.character) ? s.outlines.value(e.character)
                                                              : loadOutline(s.outlineDir, e.character);
     if (pic.origin == Origin::Fallback)
-        pic.image = renderWhole(outline, e.code);
+        pic.image = renderWhole(outline, e.code, scale);
     else
-        pic.image = renderCopies(outline, copiesFor(s.chart, s.strokes.value(e.character), e.code, pic.split));
+        pic.image = renderCopies(outline, copiesFor(s.chart, s.strokes.value(e.character), e.code, pic.split), scale);
     return pic;
 }
 
@@ -130,7 +130,7 @@ static bool writeFile(const QString &path, const QByteArray &data, QString *erro
     return true;
 }
 
-bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error)
+bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error, int scale)
 {
     QDir dir(gifDir);
     if (!dir.mkpath(u"."_qs)) {
@@ -145,7 +145,7 @@ bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, C
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < n; i = next++) {
-            const Picture pic = makePicture(s, s.list[i], &faults[i]);
+            const Picture pic = makePicture(s, s.list[i], &faults[i], scale);
             origins[i] = pic.origin;
             if (faults[i].isEmpty())
                 gifs[i] = encodeGif(pic.image);

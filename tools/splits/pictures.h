@@ -43,7 +43,7 @@ struct Picture {
 
 // The picture of one entry: a checked override, else a derived split, else the honest
 // fallback. An override that fails the rules is an error (returned in *error).
-Picture makePicture(const Sources &s, const PictureEntry &e, QString *error);
+Picture makePicture(const Sources &s, const PictureEntry &e, QString *error, int scale = 1);
 // The same without drawing the picture.
 Picture planPicture(const Sources &s, const PictureEntry &e, QString *error);
 
@@ -63,7 +63,9 @@ struct Counts {
 // The text of resources/splits.qrc for these picture numbers.
 QByteArray qrcText(const std::vector<PictureEntry> &list);
 
-// Writes <gifDir>/<n>.gif for every entry and the qrc; removes other *.gif in gifDir.
-bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error);
+// Writes <gifDir>/<n>.gif for every entry and the qrc; removes other *.gif in gifDir. At scale 2
+// the pictures are drawn at twice the size (for measuring what a double-density set would cost).
+bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error,
+              int scale = 1);
 
 } // namespace wubi
