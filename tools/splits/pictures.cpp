@@ -68,7 +68,9 @@ Picture planPicture(const Sources &s, const PictureEntry &e, QString *error)
         pic.why = outline.isValid() ? u"outline and stroke list disagree in count"_qs : u"no stroke outline"_qs;
         return pic;
     }
-    const QList<Occurrence> inside = occurrencesIn(s.components, e.character, strokes, outline);
+    QList<Occurrence> inside = occurrencesIn(s.components, e.character, strokes, outline);
+    if (ov != s.overrides.end())
+        inside.removeIf([&](const Occurrence &o) { return ov->lookalikes.contains(o.component->character); });
     const Derivation d = derive(s.chart, e.character, strokes, e.code, &outline, &inside);
     pic.inside = d.readable;
     if (ov != s.overrides.end()) {

@@ -693,6 +693,7 @@ bool loadOverrides(const Chart &chart, const QString &path, std::vector<Override
         o.line = n + 1;
         o.character = c.value(0);
         o.note = c.value(2);
+        o.lookalikes = c.value(3).split(u' ', Qt::SkipEmptyParts);
         if (c.size() < 2 || o.character.toUcs4().size() != 1) {
             *error = QStringLiteral("line %1: expected character<TAB>split[<TAB>note]").arg(n + 1);
             return false;

@@ -109,6 +109,7 @@ struct Override {
     bool fallback = false; // "-": show the character whole, no split
     Split split;
     QString note;
+    QStringList lookalikes; // characters with pictures that only look alike here (4th column)
     int line = 0;
 };
 bool loadOverrides(const radicals::Chart &chart, const QString &path, std::vector<Override> *out,
