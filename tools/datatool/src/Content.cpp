@@ -307,13 +307,15 @@ Content BuildContent(const SourcePaths &paths)
                     return s.code;
             return QString();
         };
-        const QSet<char32_t> level1(list.level1.begin(), list.level1.end());
+        auto whereInList = [&](char32_t c) {
+            if (list.level1.contains(c))
+                return QStringLiteral("beyond the first 2,436 of the 2,500");
+            return list.level2.contains(c) ? QStringLiteral("one of the 1,000 less common of the list")
+                                           : QStringLiteral("not in the list");
+        };
         for (const CommonTrade &t : choice.trades) {
-            tsv += QStringLiteral("in\t%1\t%2\tlevel-2 code %3, %4 the 2,500; in place of %5\n")
-                       .arg(Ch(t.in), rankText(t.in), codeOf(t.in),
-                            level1.contains(t.in) ? QStringLiteral("beyond the first 2,436 of")
-                                                  : QStringLiteral("not in"),
-                            Ch(t.out))
+            tsv += QStringLiteral("in\t%1\t%2\tlevel-2 code %3, %4; in place of %5\n")
+                       .arg(Ch(t.in), rankText(t.in), codeOf(t.in), whereInList(t.in), Ch(t.out))
                        .toUtf8();
             tsv += QStringLiteral("out\t%1\t%2\tthe least frequent non-level-2 character taken; gives its place to %3\n")
                        .arg(Ch(t.out), rankText(t.out), Ch(t.in))
