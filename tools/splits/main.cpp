@@ -2,7 +2,8 @@
 //
 //   splits derive [REPORT.tsv]         derivation report (number, character, code, origin, strokes,
 //                                       split or reason, outline disagreement)
-//   splits render GIFDIR QRC           writes GIFDIR/<n>.gif for every picture and the qrc
+//   splits render GIFDIR QRC [2]       writes GIFDIR/<n>.gif for every picture and the qrc (2: at twice the size)
+//   splits picture CHAR FULLCODE OUT.gif one picture, also of a character outside the list
 //   splits sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]] contact sheet of 100 (or COUNT) random
 //                                       pictures for review; FIRST skips that many of the same random
 //                                       order; ORIGIN keeps only derived, derived-ranked, override or fallback
@@ -44,12 +45,16 @@ int derive(const wubi::Sources &s, const QString &reportPath)
         if (!error.isEmpty())
             return fail(error);
         c.add(p.origin);
-        report += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
+        QStringList inside;
+        for (const wubi::Occurrence &o : p.inside)
+            inside << QStringLiteral("%1@%2 %3").arg(o.component->character).arg(o.at + 1)
+                          .arg(QString::number(wubi::shapeDistance(o.component->outline, s.outlines.value(e.character), o.at), 'f', 3));
+        report += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
                       .arg(e.number)
                       .arg(e.character, e.code, QString::fromLatin1(originName(p.origin)),
                            s.strokes.value(e.character),
                            p.origin == wubi::Origin::Fallback ? p.why : wubi::formatSplit(s.chart, p.split),
-                           p.penalty ? u"outline disagrees"_qs : QString())
+                           p.penalty ? u"outline disagrees"_qs : QString(), inside.join(u' '))
                       .toUtf8();
     }
     if (!reportPath.isEmpty()) {
@@ -92,6 +97,9 @@ int sheet(const wubi::Sources &s, const QString &out, quint32 seed, int count, i
         QImage shown;
         shown.loadFromData(wubi::encodeGif(pic.image), "GIF");
         p.drawImage(x, y, shown);
+        std::printf("%d\t%s\t%s\t%s\t%s\n", pic.entry.number, qPrintable(pic.entry.character), qPrintable(pic.entry.code),
+                    originName(pic.origin),
+                    qPrintable(pic.origin == wubi::Origin::Fallback ? pic.why : wubi::formatSplit(s.chart, pic.split)));
         p.setPen(Qt::black);
         p.drawText(x + 226, y + 14, QStringLiteral("%1  %2  %3").arg(pic.entry.number).arg(pic.entry.character, pic.entry.code));
         p.drawText(x + 226, y + 30, QString::fromLatin1(originName(pic.origin)));
@@ -118,13 +126,26 @@ int main(int argc, char **argv)
         return fail(error);
     if (cmd == u"derive")
         return derive(s, args.value(2));
-    if (cmd == u"render" && args.size() == 4) {
+    if (cmd == u"render" && (args.size() == 4 || args.size() == 5)) {
         wubi::Counts c;
-        if (!wubi::writeAll(s, args[2], args[3], &c, &error))
+        if (!wubi::writeAll(s, args[2], args[3], &c, &error, args.size() == 5 ? std::clamp(args[4].toInt(), 1, 2) : 1))
             return fail(error);
         std::printf("%zu pictures written: %d derived (one candidate), %d derived (ranked), %d hand-authored, "
                     "%d fallback\n",
                     s.list.size(), c.unique, c.preferred, c.override, c.fallback);
+        return 0;
+    }
+    if (cmd == u"picture" && args.size() == 5) {
+        // one picture drawn the same way, also for a character outside the picture list
+        const wubi::Picture pic = wubi::makePicture(s, {0, args[2], args[3]}, &error);
+        QFile f(args[4]);
+        if (!error.isEmpty())
+            return fail(error);
+        const QByteArray gif = wubi::encodeGif(pic.image);
+        if (!f.open(QIODevice::WriteOnly) || f.write(gif) != gif.size())
+            return fail(u"cannot write "_qs + args[4]);
+        std::printf("%s %s: %s\n", qPrintable(args[2]), originName(pic.origin),
+                    qPrintable(pic.origin == wubi::Origin::Fallback ? pic.why : wubi::formatSplit(s.chart, pic.split)));
         return 0;
     }
     if (cmd == u"sheet" && args.size() >= 3) {
@@ -132,6 +153,7 @@ int main(int argc, char **argv)
         return sheet(s, args[2], seed, args.size() >= 5 ? std::max(1, args[4].toInt()) : 100,
                      args.size() >= 6 ? std::max(0, args[5].toInt()) : 0, args.value(6));
     }
-    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC | sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]]\n");
+    std::fprintf(stderr, "usage: splits derive [REPORT.tsv] | render GIFDIR QRC [2] | sheet OUT.png [SEED [COUNT [FIRST [ORIGIN]]]]"
+                         " | picture CHAR FULLCODE OUT.gif\n");
     return 2;
 }

@@ -29,22 +29,51 @@ bool loadSources(Sources *s, QString *error)
         *error = u"no stroke outlines: run scripts/npm-data.sh"_qs;
         return false;
     }
+    for (const PictureEntry &e : s->list)
+        s->outlines.insert(e.character, loadOutline(s->outlineDir, e.character));
+    // Components first: a character's split is settled after those of the characters with fewer
+    // strokes, which are the only ones that can stand inside it.
+    std::vector<PictureEntry> order = s->list;
+    std::stable_sort(order.begin(), order.end(), [s](const PictureEntry &a, const PictureEntry &b) {
+        return s->strokes.value(a.character).size() < s->strokes.value(b.character).size();
+    });
+    s->components.clear();
+    QSet<QString> seen;
+    for (const PictureEntry &e : order) {
+        Split split = planPicture(*s, e, error).split; // its occurrences point into s->components
+        if (!error->isEmpty())
+            return false;
+        if (split.parts.size() >= 2 && !seen.contains(e.character)) {
+            seen.insert(e.character);
+            s->components.append({e.character, s->strokes.value(e.character), s->outlines.value(e.character), split});
+        }
+    }
     return true;
 }
 
-Picture makePicture(const Sources &s, const PictureEntry &e, QString *error)
+Picture planPicture(const Sources &s, const PictureEntry &e, QString *error)
 {
     Picture pic;
     pic.entry = e;
     const QString strokes = s.strokes.value(e.character);
-    const Outline outline = loadOutline(s.outlineDir, e.character);
+    const Outline outline = s.outlines.contains(e.character) ? s.outlines.value(e.character)
+                                                             : loadOutline(s.outlineDir, e.character);
     const auto ov = std::find_if(s.overrides.begin(), s.overrides.end(),
                                  [&](const Override &o) { return o.character == e.character; });
     if (ov != s.overrides.end() && ov->fallback) {
         pic.why = ov->note;
-    } else if (!outline.isValid() || outline.strokes.size() != strokes.size()) {
+        return pic;
+    }
+    if (!outline.isValid() || outline.strokes.size() != strokes.size()) {
         pic.why = outline.isValid() ? u"outline and stroke list disagree in count"_qs : u"no stroke outline"_qs;
-    } else if (ov != s.overrides.end()) {
+        return pic;
+    }
+    QList<Occurrence> inside = occurrencesIn(s.components, e.character, strokes, outline);
+    if (ov != s.overrides.end())
+        inside.removeIf([&](const Occurrence &o) { return ov->lookalikes.contains(o.component->character); });
+    const Derivation d = derive(s.chart, e.character, strokes, e.code, &outline, &inside);
+    pic.inside = d.readable;
+    if (ov != s.overrides.end()) {
         const QString fault = checkSplit(s.chart, strokes, e.code, ov->split);
         if (!fault.isEmpty()) {
             *error = QStringLiteral("overrides.tsv line %1 (%2): %3").arg(ov->line).arg(e.character, fault);
@@ -52,21 +81,27 @@ Picture makePicture(const Sources &s, const PictureEntry &e, QString *error)
         }
         pic.origin = Origin::Override;
         pic.split = ov->split;
-    } else {
-        const Derivation d = derive(s.chart, e.character, strokes, e.code, &outline);
-        if (d.outcome == Outcome::None) {
-            pic.why = u"no split of the chart radicals reproduces the code"_qs;
-        } else {
-            pic.origin = d.outcome == Outcome::Unique ? Origin::Unique : Origin::Preferred;
-            pic.split = d.split;
-            pic.penalty = d.penalty;
-        }
+        return pic;
     }
-    if (pic.origin == Origin::Fallback) {
-        pic.image = renderWhole(outline, e.code);
+    if (d.outcome == Outcome::None) {
+        pic.why = u"no split of the chart radicals reproduces the code"_qs;
     } else {
-        pic.image = renderCopies(outline, copiesFor(s.chart, strokes, e.code, pic.split));
+        pic.origin = d.outcome == Outcome::Unique ? Origin::Unique : Origin::Preferred;
+        pic.split = d.split;
+        pic.penalty = d.penalty;
     }
+    return pic;
+}
+
+Picture makePicture(const Sources &s, const PictureEntry &e, QString *error, int scale)
+{
+    Picture pic = planPicture(s, e, error);
+    const Outline outline = s.outlines.contains(e.character) ? s.outlines.value(e.character)
+                                                             : loadOutline(s.outlineDir, e.character);
+    if (pic.origin == Origin::Fallback)
+        pic.image = renderWhole(outline, e.code, scale);
+    else
+        pic.image = renderCopies(outline, copiesFor(s.chart, s.strokes.value(e.character), e.code, pic.split), scale);
     return pic;
 }
 
@@ -97,7 +132,7 @@ static bool writeFile(const QString &path, const QByteArray &data, QString *erro
     return true;
 }
 
-bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error)
+bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error, int scale)
 {
     QDir dir(gifDir);
     if (!dir.mkpath(u"."_qs)) {
@@ -112,7 +147,7 @@ bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, C
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < n; i = next++) {
-            const Picture pic = makePicture(s, s.list[i], &faults[i]);
+            const Picture pic = makePicture(s, s.list[i], &faults[i], scale);
             origins[i] = pic.origin;
             if (faults[i].isEmpty())
                 gifs[i] = encodeGif(pic.image);

@@ -1,6 +1,7 @@
 // The set of split pictures: sources, the plan for each picture, writing the GIFs and the qrc.
 #pragma once
 
+#include "agreement.h"
 #include "outline.h"
 #include "render.h"
 #include "wubi.h"
@@ -16,9 +17,14 @@ struct Sources {
     std::vector<PictureEntry> list;
     std::vector<Override> overrides;
     QString outlineDir;
+    QHash<QString, Outline> outlines; // of every picture's character
+    // Every picture's character whose own split has two or more parts, with that split, for the
+    // agreement of the pictures of the characters it stands in.
+    QList<Component> components;
 };
 
-// Loads everything from the default places; false and a reason when a source is missing.
+// Loads everything from the default places and settles the splits of the components; false and
+// a reason when a source is missing or an override fails the rules.
 bool loadSources(Sources *s, QString *error);
 
 enum class Origin { Override, Unique, Preferred, Fallback };
@@ -29,12 +35,17 @@ struct Picture {
     Split split;
     QString why; // for a fallback: the reason
     int penalty = 0; // for a derived split: disagreements with the outline data
+    // components with pictures of their own standing in this character, where its code reads them
+    // as their own pictures do (Derivation::readable)
+    QList<Occurrence> inside;
     QImage image;
 };
 
 // The picture of one entry: a checked override, else a derived split, else the honest
 // fallback. An override that fails the rules is an error (returned in *error).
-Picture makePicture(const Sources &s, const PictureEntry &e, QString *error);
+Picture makePicture(const Sources &s, const PictureEntry &e, QString *error, int scale = 1);
+// The same without drawing the picture.
+Picture planPicture(const Sources &s, const PictureEntry &e, QString *error);
 
 struct Counts {
     int override = 0, unique = 0, preferred = 0, fallback = 0;
@@ -52,7 +63,9 @@ struct Counts {
 // The text of resources/splits.qrc for these picture numbers.
 QByteArray qrcText(const std::vector<PictureEntry> &list);
 
-// Writes <gifDir>/<n>.gif for every entry and the qrc; removes other *.gif in gifDir.
-bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error);
+// Writes <gifDir>/<n>.gif for every entry and the qrc; removes other *.gif in gifDir. At scale 2
+// the pictures are drawn at twice the size (for measuring what a double-density set would cost).
+bool writeAll(const Sources &s, const QString &gifDir, const QString &qrcPath, Counts *counts, QString *error,
+              int scale = 1);
 
 } // namespace wubi

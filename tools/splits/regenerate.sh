@@ -13,4 +13,4 @@ tool=$(find "$build" -type f -name splits -perm -u+x | head -n 1)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 "$tool" render "$root/resources/gif" "$root/resources/splits.qrc"
 "$tool" derive "$build/splits-report.tsv"
-"$tool" sheet "$build/splits-sheet.png" "$seed"
+"$tool" sheet "$build/splits-sheet.png" "$seed" >"$build/splits-sheet.tsv"

@@ -8,11 +8,19 @@ namespace wubi {
 
 namespace {
 
-constexpr int Background = 240; // the window's light grey
+// The 16-entry palette: nine greys (background, outline fill and edge, letters) and seven steps
+// from the background to the solid colour, for the anti-aliased edges of the solid radical.
+constexpr int Greys[] = {0, 34, 68, 102, 136, 170, 204, 238, 255};
+constexpr int GreyCount = int(std::size(Greys));
+constexpr int ColourSteps = 16 - GreyCount;
+constexpr QRgb SolidColour = qRgb(200, 16, 16); // a strong red: dark, and apart from every grey
+constexpr int Background = 238;                  // the window's light grey (#eeeeee)
 constexpr int OutlineFill = 255;
-constexpr int OutlineEdge = 120;
-constexpr int Solid = 0;
-constexpr int LetterGrey = 85;
+constexpr int OutlineEdge = 150;
+constexpr int LetterGrey = 34;
+// A solid radical whose drawing fits in a box this small (in picture pixels at 1x) is a dot or a
+// short stroke: it gets a ring around it so that it is seen at a glance.
+constexpr double Lone = 10;
 
 // 5x7 capitals A..Z, one row a byte, high bit left.
 const unsigned char Font5x7[26][7] = {
@@ -31,60 +39,110 @@ const unsigned char Font5x7[26][7] = {
     {0x88, 0x88, 0x50, 0x20, 0x20, 0x20, 0x20}, {0xF8, 0x08, 0x10, 0x20, 0x40, 0x80, 0xF8},
 };
 
-void drawLetter(QImage *img, int x, int y, QChar c, int scale)
+// A key letter: the 5x7 glyph stretched to 6x10 (each row drawn 1 to 2 times, each column with
+// its left neighbour so that strokes are two pixels wide), times scale.
+void drawLetter(QImage *grey, int x, int y, QChar c, int scale)
 {
     const QChar up = c.toUpper();
     if (up < u'A' || up > u'Z')
         return;
     const auto &rows = Font5x7[up.unicode() - 'A'];
-    for (int r = 0; r < 7; ++r)
-        for (int b = 0; b < 5; ++b)
-            if (rows[r] & (0x80 >> b))
-                for (int dy = 0; dy < scale; ++dy)
-                    for (int dx = 0; dx < scale; ++dx) {
-                        const int px = x + b * scale + dx, py = y + r * scale + dy;
-                        if (px >= 0 && py >= 0 && px < img->width() && py < img->height())
-                            img->scanLine(py)[px] = uchar(LetterGrey);
-                    }
+    for (int r = 0; r < LetterHeight; ++r) {
+        const unsigned char bits = rows[r * 7 / LetterHeight];
+        for (int b = 0; b < LetterWidth; ++b) {
+            const bool on = (b < 5 && (bits & (0x80 >> b))) || (b > 0 && (bits & (0x80 >> (b - 1))));
+            if (!on)
+                continue;
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx) {
+                    const int px = x + b * scale + dx, py = y + r * scale + dy;
+                    if (px >= 0 && py >= 0 && px < grey->width() && py < grey->height())
+                        grey->scanLine(py)[px] = uchar(LetterGrey);
+                }
+        }
+    }
 }
 
-QImage blank()
+QImage blank(int scale, int fill)
 {
-    QImage img(PictureWidth, PictureHeight, QImage::Format_Grayscale8);
-    img.fill(QColor(Background, Background, Background));
+    QImage img(PictureWidth * scale, PictureHeight * scale, QImage::Format_Grayscale8);
+    img.fill(QColor(fill, fill, fill));
     return img;
 }
 
-// Draws the character into box; solid strokes filled dark, the others as outlines.
-void drawCharacter(QPainter &p, const Outline &o, const QRectF &box, const QList<int> &solid, bool allSolid)
+// Draws the character into box on the grey layer: the strokes that are not solid as outlines, the
+// solid ones left to the colour layer (solid), where they are drawn as coverage, white on black,
+// with a ring around a solid part that would otherwise be a few pixels.
+void drawCharacter(QPainter &grey, QPainter *solid, const Outline &o, const QRectF &box, const QList<int> &solidStrokes)
 {
-    p.save();
-    p.translate(box.topLeft());
-    p.scale(box.width() / 1024.0, box.height() / 1024.0);
-    const double px = 1024.0 / box.width(); // one picture pixel in outline units
-    for (int i = 0; i < o.strokes.size(); ++i) {
-        if (allSolid || solid.contains(i))
-            continue;
-        p.fillPath(o.strokes[i], QColor(OutlineFill, OutlineFill, OutlineFill));
-    }
+    const auto place = [&](QPainter &p) {
+        p.save();
+        p.translate(box.topLeft());
+        p.scale(box.width() / 1024.0, box.height() / 1024.0);
+    };
+    const double px = 1024.0 / box.width(); // one 1x picture pixel in outline units
+    place(grey);
+    for (int i = 0; i < o.strokes.size(); ++i)
+        if (!solidStrokes.contains(i))
+            grey.fillPath(o.strokes[i], QColor(OutlineFill, OutlineFill, OutlineFill));
     QPen edge(QColor(OutlineEdge, OutlineEdge, OutlineEdge));
     edge.setWidthF(px * 0.9);
-    p.setPen(edge);
-    p.setBrush(Qt::NoBrush);
+    grey.setPen(edge);
+    grey.setBrush(Qt::NoBrush);
     for (int i = 0; i < o.strokes.size(); ++i)
-        if (!allSolid && !solid.contains(i))
-            p.drawPath(o.strokes[i]);
-    p.setPen(Qt::NoPen);
-    const int tone = allSolid ? 60 : Solid;
-    for (int i = 0; i < o.strokes.size(); ++i)
-        if (allSolid || solid.contains(i)) {
-            // a hair wider than the outline itself, so thin strokes stay visible at 1:1
-            QPainterPathStroker widen;
-            widen.setWidth(px * 0.5);
-            p.fillPath(o.strokes[i], QColor(tone, tone, tone));
-            p.fillPath(widen.createStroke(o.strokes[i]), QColor(tone, tone, tone));
+        if (!solidStrokes.contains(i))
+            grey.drawPath(o.strokes[i]);
+    grey.restore();
+    if (!solid || solidStrokes.isEmpty())
+        return;
+    place(*solid);
+    solid->setPen(Qt::NoPen);
+    QRectF bounds;
+    for (int i : solidStrokes) {
+        if (i < 0 || i >= o.strokes.size())
+            continue;
+        // a hair wider than the outline itself, so thin strokes stay visible at 1:1
+        QPainterPathStroker widen;
+        widen.setWidth(px * 0.7);
+        solid->fillPath(o.strokes[i], Qt::white);
+        solid->fillPath(widen.createStroke(o.strokes[i]), Qt::white);
+        bounds = bounds.united(o.strokes[i].boundingRect());
+    }
+    if (std::max(bounds.width(), bounds.height()) < Lone * px) {
+        QPen ring(Qt::white);
+        ring.setWidthF(px * 1.5);
+        solid->setPen(ring);
+        solid->setBrush(Qt::NoBrush);
+        const double r = std::max(bounds.width(), bounds.height()) / 2 + px * 3.5;
+        solid->drawEllipse(bounds.center(), r, r);
+    }
+    solid->restore();
+}
+
+// The picture in the palette: greys where there is no solid coverage, else the colour step of
+// the coverage.
+QImage compose(const QImage &grey, const QImage &cover)
+{
+    QImage out(grey.size(), QImage::Format_Indexed8);
+    out.setColorTable(paletteColours());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *g = grey.constScanLine(y);
+        const uchar *c = cover.constScanLine(y);
+        uchar *o = out.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            const int step = (c[x] * ColourSteps + 127) / 255;
+            if (step > 0) {
+                o[x] = uchar(GreyCount + step - 1);
+                continue;
+            }
+            int best = 0;
+            for (int k = 1; k < GreyCount; ++k)
+                if (std::abs(Greys[k] - g[x]) < std::abs(Greys[best] - g[x]))
+                    best = k;
+            o[x] = uchar(best);
         }
-    p.restore();
+    }
+    return out;
 }
 
 } // namespace
@@ -121,38 +179,53 @@ QList<Copy> copiesFor(const radicals::Chart &chart, const QString &strokes, cons
     return out;
 }
 
-QImage renderCopies(const Outline &outline, const QList<Copy> &copies)
+QList<QRgb> paletteColours()
 {
-    QImage img = blank();
-    if (copies.isEmpty())
-        return img;
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int slot = PictureWidth / int(copies.size());
-    const int size = std::min(50, slot - 8);
-    for (int k = 0; k < copies.size(); ++k) {
-        const int x0 = k * slot + (slot - size - 6) / 2;
-        drawCharacter(p, outline, QRectF(x0, (PictureHeight - size) / 2.0, size, size), copies[k].solid, false);
+    QList<QRgb> table;
+    for (int g : Greys)
+        table.append(qRgb(g, g, g));
+    for (int k = 1; k <= ColourSteps; ++k) {
+        const auto mix = [k](int from, int to) { return from + (to - from) * k / ColourSteps; };
+        table.append(qRgb(mix(Background, qRed(SolidColour)), mix(Background, qGreen(SolidColour)),
+                          mix(Background, qBlue(SolidColour))));
     }
-    p.end();
-    for (int k = 0; k < copies.size(); ++k) {
-        const int x0 = k * slot + (slot - size - 6) / 2;
-        drawLetter(&img, x0 + size + 1, PictureHeight - 12, copies[k].letter, 1);
-    }
-    return img;
+    return table;
 }
 
-QImage renderWhole(const Outline &outline, const QString &code)
+QImage renderCopies(const Outline &outline, const QList<Copy> &copies, int scale)
 {
-    QImage img = blank();
+    QImage grey = blank(scale, Background), cover = blank(scale, 0);
+    if (copies.isEmpty())
+        return compose(grey, cover);
+    QPainter g(&grey), c(&cover);
+    for (QPainter *p : {&g, &c}) {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->scale(scale, scale); // drawn in 1x picture pixels
+    }
+    const int slot = PictureWidth / int(copies.size());
+    const int size = std::min(50, slot - LetterWidth - 4);
+    const auto left = [&](int k) { return k * slot + (slot - size - LetterWidth - 2) / 2; };
+    for (int k = 0; k < copies.size(); ++k)
+        drawCharacter(g, &c, outline, QRectF(left(k), (PictureHeight - size) / 2.0, size, size), copies[k].solid);
+    g.end();
+    c.end();
+    for (int k = 0; k < copies.size(); ++k)
+        drawLetter(&grey, (left(k) + size + 2) * scale, (PictureHeight - LetterHeight - 2) * scale, copies[k].letter, scale);
+    return compose(grey, cover);
+}
+
+QImage renderWhole(const Outline &outline, const QString &code, int scale)
+{
+    QImage grey = blank(scale, Background), cover = blank(scale, 0);
     if (outline.isValid()) {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawCharacter(p, outline, QRectF(40, 3, 50, 50), {}, true);
+        QPainter g(&grey);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.scale(scale, scale);
+        drawCharacter(g, nullptr, outline, QRectF(40, 3, 50, 50), {});
     }
     for (int k = 0; k < code.size(); ++k)
-        drawLetter(&img, 110 + k * 14, 21, code[k], 2);
-    return img;
+        drawLetter(&grey, (110 + k * 16) * scale, 18 * scale, code[k], 2 * scale);
+    return compose(grey, cover);
 }
 
 namespace {
@@ -163,26 +236,32 @@ int writeToArray(GifFileType *gif, const GifByteType *data, int len)
 }
 } // namespace
 
-QByteArray encodeGif(const QImage &grey)
+QByteArray encodeGif(const QImage &picture)
 {
+    const QImage img = picture.format() == QImage::Format_Indexed8 ? picture
+                                                                   : picture.convertToFormat(QImage::Format_Indexed8, paletteColours());
     QByteArray out;
     int err = 0;
     GifFileType *gif = EGifOpen(&out, writeToArray, &err);
     if (!gif)
         return {};
+    const QList<QRgb> table = paletteColours();
     GifColorType colors[16];
-    for (int i = 0; i < 16; ++i)
-        colors[i].Red = colors[i].Green = colors[i].Blue = GifByteType(i * 17);
+    for (int i = 0; i < 16; ++i) {
+        colors[i].Red = GifByteType(qRed(table.value(i)));
+        colors[i].Green = GifByteType(qGreen(table.value(i)));
+        colors[i].Blue = GifByteType(qBlue(table.value(i)));
+    }
     ColorMapObject *map = GifMakeMapObject(16, colors);
     EGifSetGifVersion(gif, false);
-    bool ok = map && EGifPutScreenDesc(gif, grey.width(), grey.height(), 8, 15, map) == GIF_OK
-        && EGifPutImageDesc(gif, 0, 0, grey.width(), grey.height(), false, nullptr) == GIF_OK;
-    std::vector<GifPixelType> line(size_t(grey.width()));
-    for (int y = 0; ok && y < grey.height(); ++y) {
-        const uchar *src = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            line[size_t(x)] = GifPixelType((src[x] * 15 + 127) / 255);
-        ok = EGifPutLine(gif, line.data(), grey.width()) == GIF_OK;
+    bool ok = map && EGifPutScreenDesc(gif, img.width(), img.height(), 4, 7, map) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, img.width(), img.height(), false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(size_t(img.width()));
+    for (int y = 0; ok && y < img.height(); ++y) {
+        const uchar *src = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x)
+            line[size_t(x)] = GifPixelType(src[x] & 15);
+        ok = EGifPutLine(gif, line.data(), img.width()) == GIF_OK;
     }
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &err) != GIF_OK)

@@ -23,13 +23,21 @@ struct Copy {
 // for a radical character, the whole character for the key and one stroke per further letter.
 QList<Copy> copiesFor(const radicals::Chart &chart, const QString &strokes, const QString &code, const Split &split);
 
-// An 8-bit grey picture, PictureWidth x PictureHeight, with 16 grey levels.
-QImage renderCopies(const Outline &outline, const QList<Copy> &copies);
-// The honest picture for a character without a checked split: the character whole, all strokes
-// alike, and its code letters.
-QImage renderWhole(const Outline &outline, const QString &code);
+// Key letters are LetterWidth x LetterHeight pixels at 1x.
+constexpr int LetterWidth = 6;
+constexpr int LetterHeight = 10;
 
-// A single-frame GIF87a with a 16-entry grey global colour table and no transparency.
-QByteArray encodeGif(const QImage &grey);
+// The 16 colours of every picture: greys, then steps from the background to the solid red.
+QList<QRgb> paletteColours();
+
+// An indexed picture in paletteColours(), PictureWidth x PictureHeight times scale (1, or 2 for
+// screens at twice the pixel density): solid radicals red, the other strokes as grey outlines.
+QImage renderCopies(const Outline &outline, const QList<Copy> &copies, int scale = 1);
+// The honest picture for a character without a checked split: the character whole in outline,
+// nothing solid, and its code letters.
+QImage renderWhole(const Outline &outline, const QString &code, int scale = 1);
+
+// A single-frame GIF87a with the 16-entry global colour table and no transparency.
+QByteArray encodeGif(const QImage &picture);
 
 } // namespace wubi

@@ -4,6 +4,8 @@
 //   splits_tests pictures    every committed GIF decodes at 220x56, one frame, no transparency,
 //                            and the numbers are exactly those of pictures.tsv and the qrc
 //   splits_tests regenerate  the committed GIFs and qrc are byte for byte what the tool makes
+//   splits_tests agreement   a character with a picture of its own is cut alike in every picture
+//                            it stands in, and no picture is a whole-character fallback
 // When a source is missing (rime-data-stroke, hanzi-writer-data) a test says so and is skipped
 // (exit 77); the pictures test then still checks the committed files against the picture list.
 #include "pictures.h"
@@ -61,6 +63,11 @@ int rules(const wubi::Sources &s)
         {u"南", u"fmuf", u"十=1-2 冂=3-4 丷=5-6 干=7-9", true},
         {u"再", u"gmfd", u"一=1 冂=2-3 土=4-6", false},
         {u"我", u"trnt", u"丿=1 扌=2-4 乙=5 丿丶/t=6-7", false},
+        // 丰 is 三 丨 as in its own picture, not the one shape 羊下 that fewer parts would take
+        {u"锋", u"qtdh", u"钅=1-5 夂=6-8 三=9-11 丨=12", true},
+        {u"缝", u"xtdp", u"纟=1-3 夂=4-6 三=7-9 丨=10 辶=11-13", true},
+        {u"窄", u"pwtf", u"宀=1-3 八=4-5 𠂉=6-7 丨=8 二=9-10", false},
+        {u"捕", u"rgey", u"扌=1-3 一=4 月=5-8 丨=9 丶=10", false},
     };
     for (const Known &k : known) {
         const QString ch = QString::fromUtf16(k.character), code = QString::fromUtf16(k.code);
@@ -73,7 +80,8 @@ int rules(const wubi::Sources &s)
         expect(fault.isEmpty(), ch + u": known split rejected: "_qs + fault);
         const wubi::Outline outline = wubi::loadOutline(s.outlineDir, ch);
         expect(outline.isValid() && outline.strokes.size() == strokes.size(), ch + u": outline"_qs);
-        const wubi::Derivation d = wubi::derive(s.chart, ch, strokes, code, &outline);
+        const QList<wubi::Occurrence> inside = wubi::occurrencesIn(s.components, ch, strokes, outline);
+        const wubi::Derivation d = wubi::derive(s.chart, ch, strokes, code, &outline, &inside);
         if (k.derived) {
             expect(d.outcome != wubi::Outcome::None && partition(d.split) == partition(want),
                    ch + u": derived "_qs + wubi::formatSplit(s.chart, d.split));
@@ -163,6 +171,53 @@ int overrides(const wubi::Sources &s)
     return failures ? 1 : 0;
 }
 
+int agreement(const wubi::Sources &s)
+{
+    // The check itself: 锋 cut as 钅 夂 羊下 does not agree with the picture of 丰.
+    const auto feng = std::find_if(s.components.begin(), s.components.end(),
+                                   [](const wubi::Component &c) { return c.character == u"丰"; });
+    expect(feng != s.components.end(), u"丰 is not a component"_qs);
+    const QList<wubi::Occurrence> inFeng = wubi::occurrencesIn(s.components, u"锋"_qs, s.strokes.value(u"锋"_qs),
+                                                               s.outlines.value(u"锋"_qs));
+    const auto at = std::find_if(inFeng.begin(), inFeng.end(),
+                                 [](const wubi::Occurrence &o) { return o.component->character == u"丰"; });
+    expect(at != inFeng.end() && at->at == 8, u"丰 not found at stroke 9 of 锋"_qs);
+    wubi::Split merged;
+    QString error;
+    expect(wubi::parseSplit(s.chart, u"钅=1-5 夂=6-8 羊下=9-12"_qs, &merged, &error), error);
+    if (at != inFeng.end())
+        expect(!wubi::cutsAlike(merged, *at), u"钅 夂 羊下 passes as agreeing with 丰 = 三 丨"_qs);
+    // A lookalike with another ending is not the component: 于 (its 亅 hooks) is not the 干 of 南.
+    const QList<wubi::Occurrence> inNan = wubi::occurrencesIn(s.components, u"南"_qs, s.strokes.value(u"南"_qs),
+                                                              s.outlines.value(u"南"_qs));
+    expect(std::none_of(inNan.begin(), inNan.end(), [](const wubi::Occurrence &o) { return o.component->character == u"于"; }),
+           u"于 taken for the 干 of 南"_qs);
+
+    int pairs = 0, fallbacks = 0;
+    for (const wubi::PictureEntry &e : s.list) {
+        const wubi::Picture pic = wubi::planPicture(s, e, &error);
+        expect(error.isEmpty(), error);
+        if (pic.origin == wubi::Origin::Fallback) {
+            ++fallbacks;
+            expect(false, QStringLiteral("%1 %2: whole-character fallback (%3); author it in overrides.tsv")
+                              .arg(e.number).arg(e.character, pic.why));
+            continue;
+        }
+        for (const wubi::Occurrence &o : pic.inside) {
+            ++pairs;
+            expect(wubi::cutsAlike(pic.split, o),
+                   QStringLiteral("%1 %2: %3 at stroke %4 is cut otherwise than in its own picture (%5 against %6)")
+                       .arg(e.number)
+                       .arg(e.character, o.component->character)
+                       .arg(o.at + 1)
+                       .arg(wubi::formatSplit(s.chart, pic.split), wubi::formatSplit(s.chart, o.component->split)));
+        }
+    }
+    std::printf("%d components with pictures of their own, %d places where one stands in another picture, %d fallbacks\n",
+                int(s.components.size()), pairs, fallbacks);
+    return failures ? 1 : 0;
+}
+
 QString resources()
 {
     return wubi::sourceDir() + u"/resources"_qs;
@@ -244,6 +299,8 @@ int main(int argc, char **argv)
         return pictures(s);
     if (mode == u"regenerate")
         return regenerate(s);
-    std::fprintf(stderr, "usage: splits_tests rules|overrides|pictures|regenerate\n");
+    if (mode == u"agreement")
+        return agreement(s);
+    std::fprintf(stderr, "usage: splits_tests rules|overrides|pictures|regenerate|agreement\n");
     return 2;
 }

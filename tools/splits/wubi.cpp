@@ -1,5 +1,6 @@
 #include "wubi.h"
 
+#include "agreement.h"
 #include "outline.h"
 
 #include <QFile>
@@ -216,64 +217,45 @@ struct Searcher {
         }
     }
 
-    // Middle and last parts: the remaining strokes (in order) cut into contiguous chart shapes,
-    // the last of key lastKey, the earlier parts as large as possible.
-    bool finishTail(const QList<int> &rest, char lastKey, QList<Part> *tail)
+    // Middle and last parts: every cut of the remaining strokes (in order) into contiguous chart
+    // shapes, the last of key lastKey (at most MaxTails cuts, the larger earlier parts first).
+    static constexpr int MaxTails = 64;
+    void tails(const QList<int> &rest, int j, char lastKey, QList<Part> &tail, std::vector<QList<Part>> *out)
     {
         const int m = int(rest.size());
-        auto shapeOf = [&](int a, int b) {
-            QString s;
-            for (int i = a; i < b; ++i)
-                s += strokes[rest[i]];
-            return s;
-        };
-        // ok[j]: rest[j..m) can be cut with the last part on lastKey.
-        std::vector<char> ok(m + 1, 0);
-        for (int j = m - 1; j >= 0; --j) {
-            for (int e = std::min(m, j + 9); e > j && !ok[j]; --e) {
-                auto it = byShape.find(shapeOf(j, e));
-                if (it == byShape.end())
-                    continue;
-                if (e == m) {
-                    for (const Radical *r : it->second)
-                        if (r->key == lastKey)
-                            ok[j] = 1;
-                } else if (ok[e]) {
-                    for (const Radical *r : it->second)
-                        if (!r->onlyLast && r->form != u"犭" && r->form != u"五")
-                            ok[j] = 1;
-                }
-            }
+        if (j == m) {
+            out->push_back(tail);
+            return;
         }
-        if (m == 0 || !ok[0])
-            return false;
-        int j = 0;
-        while (j < m) {
-            for (int e = std::min(m, j + 9); e > j; --e) {
-                auto it = byShape.find(shapeOf(j, e));
-                if (it == byShape.end())
+        QString shape;
+        for (int e = j; e < std::min(m, j + 9); ++e)
+            shape += strokes[rest[e]];
+        for (int e = std::min(m, j + 9); e > j && int(out->size()) < MaxTails; --e) {
+            shape.truncate(e - j);
+            auto it = byShape.find(shape);
+            if (it == byShape.end())
+                continue;
+            QSet<QString> tried;
+            for (const Radical *r : it->second) {
+                const bool ok = e == m ? r->key == lastKey
+                                       : !r->onlyLast && r->form != u"犭" && r->form != u"五";
+                // one form per key and shape: 辶 before 之, a form that stands anywhere before one
+                // that stands only last
+                if (!ok || tried.contains(QString(QChar(r->key))))
                     continue;
-                const Radical *pick = nullptr;
-                if (e == m) {
-                    for (const Radical *r : it->second)
-                        if (r->key == lastKey && (!pick || r->form == u"辶" || (pick->onlyLast && !r->onlyLast)))
-                            pick = r;
-                } else if (ok[e]) {
-                    for (const Radical *r : it->second)
-                        if (!pick && !r->onlyLast && r->form != u"犭" && r->form != u"五")
-                            pick = r;
-                }
-                if (!pick)
-                    continue;
+                const Radical *pick = r;
+                for (const Radical *o : it->second)
+                    if (o->key == r->key && (o->form == u"辶" || (pick->onlyLast && !o->onlyLast)))
+                        pick = o;
+                tried.insert(QString(QChar(r->key)));
                 Part p{pick->form, pick->key, {}};
                 for (int i = j; i < e; ++i)
                     p.strokes.append(rest[i]);
-                tail->append(p);
-                j = e;
-                break;
+                tail.append(p);
+                tails(rest, e, lastKey, tail, out);
+                tail.removeLast();
             }
         }
-        return true;
     }
 
     void search(QList<Part> &chosen, std::vector<char> &taken, int need)
@@ -291,9 +273,14 @@ struct Searcher {
                 if (code.size() != 4)
                     return;
                 QList<Part> tail;
-                if (!finishTail(rest, char(code[3].unicode()), &tail))
-                    return;
-                s.parts += tail;
+                std::vector<QList<Part>> cuts;
+                tails(rest, 0, char(code[3].unicode()), tail, &cuts);
+                for (const QList<Part> &cut : cuts) {
+                    Split whole{chosen + cut};
+                    if (checkSplit(chart, strokes, code, whole).isEmpty())
+                        found.push_back(whole);
+                }
+                return;
             }
             if (checkSplit(chart, strokes, code, s).isEmpty())
                 found.push_back(s);
@@ -451,7 +438,7 @@ static int penaltyOf(const Outline *outline, const QString &code, const Split &s
 }
 
 Derivation derive(const Chart &chart, const QString &character, const QString &strokes, const QString &code,
-                  const Outline *outline)
+                  const Outline *outline, const QList<Occurrence> *inside)
 {
     Derivation d;
     if (strokes.isEmpty() || code.size() < 2 || code.size() > 4)
@@ -483,16 +470,41 @@ Derivation derive(const Chart &chart, const QString &character, const QString &s
     d.candidates = int(distinct.size());
     if (distinct.empty())
         return d;
-    // Rank: agreement with the outline data (the Kangxi radical is not cut through, the
-    // structure matches the identification letter), then frames that enclose the fewest strokes,
-    // then fewer parts, then fewer split-only shapes, then the largest radical first.
+    // Rank: agreement with the pictures of the characters standing inside this one (丰 in 锋 is
+    // 三 丨 as in 丰, not the one shape 羊下 that fewer parts would take), then agreement with the
+    // outline data (the Kangxi radical is not cut through, the structure matches the
+    // identification letter), then frames that enclose the fewest strokes, then fewer parts, then
+    // fewer split-only shapes, then the largest radical first.
+    // Larger components first: where two cannot both be read (吴 and the 莫 it resembles, in 模),
+    // the larger one decides.
+    QList<Occurrence> bySize = inside ? *inside : QList<Occurrence>();
+    std::stable_sort(bySize.begin(), bySize.end(), [](const Occurrence &a, const Occurrence &b) {
+        return a.component->strokes.size() > b.component->strokes.size();
+    });
+    for (const Occurrence &o : bySize) {
+        const auto agrees = [&](const auto &kv) {
+            return cutsAlike(kv.second, o) && std::all_of(d.readable.begin(), d.readable.end(), [&](const Occurrence &r) {
+                       return cutsAlike(kv.second, r);
+                   });
+        };
+        if (std::any_of(distinct.begin(), distinct.end(), agrees))
+            d.readable.append(o);
+    }
+    const auto disagreeing = [&d](const Split &s) {
+        int n = 0;
+        for (const Occurrence &o : d.readable)
+            n += cutsAlike(s, o) ? 0 : 1;
+        return n;
+    };
     const Split *best = nullptr;
-    int bestPenalty = 0;
+    int bestPenalty = 0, bestDisagree = 0;
     for (const auto &kv : distinct) {
         const int pen = penaltyOf(outline, code, kv.second);
+        const int dis = disagreeing(kv.second);
         if (!best) {
             best = &kv.second;
             bestPenalty = pen;
+            bestDisagree = dis;
             continue;
         }
         // chart forms before split-only shapes (components.tsv has no code point)
@@ -509,13 +521,15 @@ Derivation derive(const Chart &chart, const QString &character, const QString &s
                 negSizes.append(-z);
             return std::tuple(p, span, qsizetype(s.parts.size()), shapes, negSizes);
         };
-        if (key(pen, kv.second) < key(bestPenalty, *best)) {
+        if (std::pair(dis, key(pen, kv.second)) < std::pair(bestDisagree, key(bestPenalty, *best))) {
             best = &kv.second;
             bestPenalty = pen;
+            bestDisagree = dis;
         }
     }
     d.split = *best;
     d.penalty = bestPenalty;
+    d.disagree = bestDisagree;
     d.outcome = distinct.size() == 1 ? Outcome::Unique : Outcome::Preferred;
     return d;
 }
@@ -679,6 +693,7 @@ bool loadOverrides(const Chart &chart, const QString &path, std::vector<Override
         o.line = n + 1;
         o.character = c.value(0);
         o.note = c.value(2);
+        o.lookalikes = c.value(3).split(u' ', Qt::SkipEmptyParts);
         if (c.size() < 2 || o.character.toUcs4().size() != 1) {
             *error = QStringLiteral("line %1: expected character<TAB>split[<TAB>note]").arg(n + 1);
             return false;

@@ -2,6 +2,7 @@
 // split from a character's stroke sequence, and the sources (Jidian codes, writing-order strokes).
 #pragma once
 
+#include "outline.h"
 #include "radicals.h"
 
 #include <QHash>
@@ -48,6 +49,20 @@ QList<int> radicalCharacterStrokes(const radicals::Radical &r, const QString &st
 QString checkSplit(const radicals::Chart &chart, const QString &strokes, const QString &code,
                    const Split &split);
 
+// A component with a split of two or more parts, as its own picture shows it.
+struct Component {
+    QString character;
+    QString strokes; // stroke types in writing order
+    Outline outline;
+    Split split;
+};
+
+// Where a component stands in a character: its strokes are the run at..at+component.strokes.size()-1.
+struct Occurrence {
+    const Component *component = nullptr;
+    int at = 0;
+};
+
 enum class Outcome { Unique, Preferred, None };
 
 struct Derivation {
@@ -55,9 +70,12 @@ struct Derivation {
     Split split;        // the chosen split when outcome != None
     int candidates = 0; // distinct stroke partitions that reproduce the code
     int penalty = 0;    // disagreements of the chosen split with the outline data
+    int disagree = 0;   // components of `inside` the chosen split cuts otherwise than their pictures
+    // The components of `inside` that some candidate cuts as their own pictures do: those the code
+    // reads alike (a lookalike such as 万 in 方 or 未 in 末 is read otherwise by every candidate).
+    QList<Occurrence> readable;
 };
 
-struct Outline;
 // Structure of a split from the stroke medians: 0 left-right, 1 top-bottom, 2 other; -1 unknown.
 int structureOf(const Outline &outline, const Split &split);
 
@@ -66,8 +84,10 @@ int structureOf(const Outline &outline, const Split &split);
 // whose keys reproduce the code; of several, the one that takes the largest radical first.
 // With an outline, candidates that cut through the Kangxi radical or whose structure disagrees
 // with the identification letter rank lower; then fewer parts; then the largest radical first.
+// Before all of these, a candidate that cuts one of `inside` (characters with pictures of their
+// own that stand in this one) otherwise than their own pictures ranks lower.
 Derivation derive(const radicals::Chart &chart, const QString &character, const QString &strokes,
-                  const QString &code, const Outline *outline = nullptr);
+                  const QString &code, const Outline *outline = nullptr, const QList<Occurrence> *inside = nullptr);
 
 // Text form of a split, as in the overrides file: "日=1-4 刀=5-6 口=7-9 灬=10-13"; forms
 // outside the chart carry their key: "革底/f=5-9".
@@ -89,6 +109,7 @@ struct Override {
     bool fallback = false; // "-": show the character whole, no split
     Split split;
     QString note;
+    QStringList lookalikes; // characters with pictures that only look alike here (4th column)
     int line = 0;
 };
 bool loadOverrides(const radicals::Chart &chart, const QString &path, std::vector<Override> *out,
