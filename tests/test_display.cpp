@@ -294,13 +294,10 @@ private Q_SLOTS:
         QTest::mouseClick(f->Button5, Qt::LeftButton, Qt::NoModifier, at);
         QTRY_VERIFY(f->PopupMenu1->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(f->PopupMenu1));
-        // At the click, against the window (within a pixel of rounding on a
-        // scaled screen). On Wayland Qt gives the menu's place against the
-        // window's decorated surface, so the decoration's margins come in.
-        QPoint expected = f->Button5->pos() + at;
-        if (onWayland())
-            expected += QPoint(f->windowHandle()->frameMargins().left(), f->windowHandle()->frameMargins().top());
-        const QPoint shown = f->PopupMenu1->pos() - f->pos();
+        // At the click, against the window's client area (within a pixel of
+        // rounding on a scaled screen).
+        const QPoint expected = f->Button5->pos() + at;
+        const QPoint shown = f->PopupMenu1->pos() - f->geometry().topLeft();
         QVERIFY2((shown - expected).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("menu at %1,%2, click at %3,%4").arg(shown.x()).arg(shown.y())
                                 .arg(expected.x()).arg(expected.y())));
@@ -322,7 +319,8 @@ private Q_SLOTS:
             // The compositor places it; it knows the box belongs to the window.
             QCOMPARE(box->windowHandle()->transientParent(), f->windowHandle());
         } else {
-            QCOMPARE(box->frameGeometry().center(), f->frameGeometry().center());
+            // (Within a pixel: on a scaled screen frames are rounded.)
+            QVERIFY((box->frameGeometry().center() - f->frameGeometry().center()).manhattanLength() <= 2);
         }
         checkCaptionsFit(box, 5);
         QTest::mouseClick(box->Button1, Qt::LeftButton);
