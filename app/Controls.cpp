@@ -269,10 +269,15 @@ void TRadioGroup::layoutItems()
     const QRect area = rect().adjusted(8, fontMetrics().height(), -2, -3);
     const int colWidth = area.width() / m_columns;
     const int rowHeight = std::max(1, area.height() / rows);
+    // Four rows of 19-px text in the designed height leave each row a little
+    // lower than a line of text: an item is made as tall as its line, centred
+    // on its row, so that no caption is cut off at the row's edge. Items
+    // paint nothing but indicator and caption, so they may overlap.
+    const int bleed = std::max(0, (fontMetrics().height() - rowHeight + 1) / 2);
     for (int i = 0; i < m_items.size(); ++i) {
         const int col = i / rows, row = i % rows;
-        m_items[i]->setGeometry(area.left() + col * colWidth, area.top() + row * rowHeight, colWidth,
-                                rowHeight);
+        m_items[i]->setGeometry(area.left() + col * colWidth, area.top() + row * rowHeight - bleed, colWidth,
+                                rowHeight + 2 * bleed);
     }
 }
 

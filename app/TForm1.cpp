@@ -62,8 +62,8 @@ TForm1::TForm1(const TServices &services, QWidget *parent)
     createControls();
     qApp->installEventFilter(this);
 
-    // Centred on the desktop.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    // Centred on the desktop (on Wayland the compositor places the window).
+    if (QScreen *screen = QGuiApplication::primaryScreen(); screen && platform::CanPlaceWindows()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(961 / 2, 520 / 2));
     }

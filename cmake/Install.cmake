@@ -176,8 +176,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tazuro.github.io/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libsdl2-2.0-0, libsdl2-mixer-2.0-0 (>= 2.6.0), fonts-arphic-uming | fonts-noto-cjk")
-# xdg-open opens the reference documents from the help menu.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# xdg-open opens the reference documents from the help menu. qt6-wayland
+# carries Qt's Wayland platform plugin: with it the window runs natively in a
+# Wayland session (GNOME, KDE Plasma); without it Qt falls back to XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
 # The Wubi introduction is RTF (under a .doc name).
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libreoffice-writer | abiword")
 # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack puts it first.

@@ -80,6 +80,13 @@ for want in 'libqt6widgets6' 'libqt6gui6' 'libsdl2-2.0-0' 'libsdl2-mixer-2.0-0' 
     *) fail "Depends lacks $want" ;;
   esac
 done
+recommends=$(field Recommends)
+for want in 'xdg-utils' 'qt6-wayland'; do
+  case ", $recommends," in
+    *", $want,"*) pass "Recommends holds $want" ;;
+    *) fail "Recommends lacks $want" ;;
+  esac
+done
 
 step "dpkg -c"
 listing=$(dpkg -c "$deb")

@@ -105,6 +105,12 @@ QString ProgramFolder();
 // Other platforms answer true: there the platform does that itself.
 bool WindowManagerRunning();
 
+// Whether the program may place its own windows on the screen. Not on
+// Wayland: there the compositor alone places windows (a position the program
+// sets is never seen), and a window is centred, restored to its place or put
+// over another as the compositor sees fit.
+bool CanPlaceWindows();
+
 // Reads a resource carried inside the executable: type and name are matched
 // without regard to case. Throws Error naming the resource when it is missing.
 QByteArray ReadResource(const QString &type, const QString &name);

@@ -5,6 +5,7 @@
 // TAZURO_TEST_WM tells the test which of the two it runs on: "openbox" or
 // "none".
 #include "Harness.h"
+#include "LayoutChecks.h"
 
 #include "window/Layouts.h"
 
@@ -36,24 +37,6 @@ bool expectWindowManager()
 Manager displayManager()
 {
     return expectWindowManager() ? Manager::Running : Manager::None;
-}
-
-// Every control of a layout table stands where the table puts it.
-void checkPlacements(TForm1 *f, const QList<TPlacement> &table)
-{
-    for (const TPlacement &p : table) {
-        auto *w = f->findChild<QWidget *>(p.control, Qt::FindDirectChildrenOnly);
-        QVERIFY2(w, qPrintable(p.control));
-        QVERIFY2(w->x() == p.left && (p.top == INT_MIN || w->y() == p.top),
-                 qPrintable(QStringLiteral("%1 at %2,%3, table %4,%5")
-                                .arg(p.control).arg(w->x()).arg(w->y()).arg(p.left).arg(p.top)));
-    }
-}
-
-TBottomRowHeights bottomRow(TForm1 *f)
-{
-    return {f->Label5->height(), f->Image1->height(), f->Button1->height(), f->Edit1->height(),
-            f->Button2->height(), f->Button6->height(), f->Button4->height(), f->Button5->height()};
 }
 
 void checkFullScreen(TForm1 *f, Manager manager)

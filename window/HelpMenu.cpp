@@ -7,7 +7,36 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+
+#include <optional>
+
+namespace {
+// Where the pointer let go of the help button: the menu opens there. Where
+// the pointer is on the screen is not always known to a program (on Wayland
+// only within its own windows), but a click's place always is.
+class ReleasePlace : public QObject {
+public:
+    explicit ReleasePlace(QObject *parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("ReleasePlace"));
+    }
+    std::optional<QPoint> at;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A release over the button is a click.
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint()))
+                at = mouse->globalPosition().toPoint();
+        }
+        return false;
+    }
+};
+} // namespace
 
 void TForm1::createPopupMenu()
 {
@@ -25,11 +54,22 @@ void TForm1::createPopupMenu()
     N4 = add("N4", QStringLiteral("数字键盘指法图"), &TForm1::N4Click);
     N861 = add("N861", QStringLiteral("五笔字根表86版"), &TForm1::N861Click);
     N5 = add("N5", QStringLiteral("五笔字型简述"), &TForm1::N5Click);
+    if (Button5)
+        Button5->installEventFilter(new ReleasePlace(Button5));
 }
 
 void TForm1::Button5Click()
 {
-    PopupMenu1->popup(QCursor::pos());
+    // At the pointer: where it clicked the button, or (the button pressed
+    // from the keyboard) where it stands.
+    auto *place = static_cast<ReleasePlace *>(
+        Button5->findChild<QObject *>(QStringLiteral("ReleasePlace"), Qt::FindDirectChildrenOnly));
+    QPoint at = QCursor::pos();
+    if (place && place->at) {
+        at = *place->at;
+        place->at.reset();
+    }
+    PopupMenu1->popup(at);
 }
 
 void TForm1::openDocument(const QString &fileName)

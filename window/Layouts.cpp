@@ -60,6 +60,17 @@ QList<TPlacement> WindowLayout()
 }
 
 namespace {
+// On Wayland the window keeps the minimum size it was created with. A new
+// minimum goes to the compositor with a commit of the window's surface; made
+// while a maximise the compositor has just configured is not yet drawn, that
+// commit carries the old size in the maximised state, a protocol error that
+// ends the program. (Full screen there is never smaller than the output.)
+void setLayoutMinimum(QWidget *window, QSize size)
+{
+    if (platform::CanPlaceWindows())
+        window->setMinimumSize(size);
+}
+
 void applyPlacements(TForm1 *form, const QList<TPlacement> &placements)
 {
     for (const TPlacement &p : placements) {
@@ -131,7 +142,7 @@ void TForm1::ApplyWindowLayout()
     QPointer<QWidget> focus = QApplication::focusWidget();
     m_layoutBusy = true;
     showNormal();
-    setMinimumSize(DesignedClientSize);
+    setLayoutMinimum(this, DesignedClientSize);
     resize(DesignedClientSize);
     // Without a window manager nobody puts the window back where it was.
     if (m_windowPlace && !platform::WindowManagerRunning())
@@ -151,7 +162,7 @@ void TForm1::ApplyFullScreenLayout()
     const QRect area = s->geometry();
     const bool fromWindow = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     const QPoint place = pos();
-    setMinimumSize(0, 0);
+    setLayoutMinimum(this, QSize(0, 0));
     // A full-screen window has no frame and no title bar: the window manager
     // takes them away, and the window stays the same native window (no
     // re-creation, so focus and key routing stay as they were).

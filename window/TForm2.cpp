@@ -1,10 +1,12 @@
 #include "window/TForm2.h"
 
 #include "app/Fonts.h"
+#include "platform/Platform.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 QFont song(int pixels)
@@ -61,8 +63,14 @@ TForm2::TForm2(QWidget *over)
 
     setTabOrder(Button1, GroupBox1);
 
-    // Centred over the main window.
-    if (over) {
+    // Centred over the main window. On Wayland the compositor places it: it
+    // is told the box belongs to the main window, and puts it where it puts
+    // such windows (the big desktops: over the main window).
+    if (over && !platform::CanPlaceWindows()) {
+        winId();
+        if (QWindow *box = windowHandle(); box && over->window()->windowHandle())
+            box->setTransientParent(over->window()->windowHandle());
+    } else if (over) {
         // Client areas centred on each other: the frames then are too.
         const QRect g = over->geometry();
         setGeometry(g.left() + (g.width() - width()) / 2, g.top() + (g.height() - height()) / 2, width(),

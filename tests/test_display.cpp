@@ -1,0 +1,385 @@
+// The window on the displays learners have: natively on Wayland (a headless
+// weston, tests/with-weston.sh) and on screens scaled to 150 % and 200 %
+// (QT_SCALE_FACTOR, offscreen). The same tour runs on each: the window shown
+// at its designed size, a letter drill and a code drill with its split
+// picture run by keyboard, full screen and back by the button and by a
+// maximise from outside, the help menu at the pointer, the About box. On a
+// scaled screen the item glyphs must be drawn at the screen's resolution and
+// every caption must fit its control.
+//
+// Keys and clicks are QtTest events handed to the real window through Qt's
+// window-system interface: on Wayland no outside tool can type into a
+// client, and a headless weston has no input devices.
+#include "Harness.h"
+#include "LayoutChecks.h"
+
+#include "window/Layouts.h"
+#include "window/TForm2.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+
+#include <climits>
+
+namespace {
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
+void checkFullScreen(TForm1 *f)
+{
+    const QRect screen = f->screen()->geometry();
+    QTRY_VERIFY_WITH_TIMEOUT(f->isFullScreen(), 10000);
+    // The compositor (or the platform) gives the window the whole output.
+    QTRY_COMPARE_WITH_TIMEOUT(f->size(), screen.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Button6->text(), QStringLiteral("窗口"), 10000);
+    const TFullScreenMetrics m = FullScreenMetrics(screen.width(), screen.height());
+    QTRY_COMPARE_WITH_TIMEOUT(f->Label1->pos(), QPoint(m.g, m.t), 10000);
+    QCOMPARE(f->Label1->font().pixelSize(), int(std::lround(m.s * 96.0 / 72.0)));
+    checkPlacements(f, FullScreenLayout(screen.width(), screen.height(), bottomRow(f)));
+}
+
+void checkWindow(TForm1 *f)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!f->isFullScreen() && !f->isMaximized(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f->size(), QSize(961, 520), 10000);
+    // On Wayland the window shrinks at once, but the compositor answers the
+    // restore a moment later: its frame comes back then. (A full-screen
+    // request made before that answer is undone by it.)
+    if (onWayland())
+        QTRY_VERIFY_WITH_TIMEOUT(f->windowHandle()->frameMargins().top() > 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Label1->pos(), QPoint(23, 153), 10000);
+    QCOMPARE(f->Button6->text(), QStringLiteral("全屏"));
+    QCOMPARE(f->Label1->font().pixelSize(), 200);
+    checkPlacements(f, WindowLayout());
+}
+
+TForm1 *showWindow(Harness &h)
+{
+    TForm1 *f = h.show();
+    if (!QTest::qWaitForWindowExposed(f))
+        qWarning("window not exposed");
+    return f;
+}
+
+// Widths of the glyph's edges, in device pixels: the pixels between 1/8 and
+// 7/8 of the way from ink to background, for each pixel on the half-way
+// contour. A glyph drawn at the device's resolution has edges about a pixel
+// wide; one drawn at 1x and enlarged has edges as wide as the enlargement.
+double edgeWidth(const QImage &picture, int background)
+{
+    const QImage g = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int low = background / 8, mid = background / 2, high = background - background / 8;
+    int partial = 0, contour = 0;
+    for (int y = 1; y + 1 < g.height(); ++y) {
+        const uchar *row = g.constScanLine(y);
+        const uchar *up = g.constScanLine(y - 1);
+        const uchar *down = g.constScanLine(y + 1);
+        for (int x = 1; x + 1 < g.width(); ++x) {
+            partial += row[x] > low && row[x] < high;
+            contour += row[x] < mid && (row[x - 1] >= mid || row[x + 1] >= mid || up[x] >= mid || down[x] >= mid);
+        }
+    }
+    return contour ? double(partial) / contour : 0;
+}
+
+// `text` drawn in black on `background` in `font` at `pixels`, on a 1x image.
+QImage drawnAt(QFont font, int pixels, const QString &text, QSize size, QColor background)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    font.setPixelSize(pixels);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, text);
+    return image;
+}
+
+// Where a caption's ink falls when the style draws it aligned in `area`.
+QRect inkIn(const QFontMetrics &fm, const QString &text, const QRect &area, Qt::Alignment align)
+{
+    const QRect line =
+        QStyle::alignedRect(Qt::LeftToRight, align, QSize(fm.horizontalAdvance(text), fm.height()), area);
+    return fm.tightBoundingRect(text).translated(line.left(), line.top() + fm.ascent());
+}
+
+// Each control's caption ink, and the area it must stay inside.
+struct Fit {
+    QString what;
+    QRect ink, room;
+};
+
+QList<Fit> captionFits(QWidget *window)
+{
+    QList<Fit> out;
+    auto name = [](QWidget *w, const QString &text) {
+        return w->objectName() + QStringLiteral(" \"") + text + QLatin1Char('"');
+    };
+    for (auto *b : window->findChildren<QPushButton *>()) {
+        // Inside the button's bevel, as the style lays the caption out.
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect inside = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        QString shown = b->text();
+        shown.remove(QLatin1Char('&'));
+        out.append({name(b, b->text()), inkIn(b->fontMetrics(), shown, inside, Qt::AlignCenter), inside});
+    }
+    for (auto *r : window->findChildren<QRadioButton *>()) {
+        QStyleOptionButton opt;
+        opt.initFrom(r);
+        opt.text = r->text();
+        const QRect text = r->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, r);
+        out.append({name(r, r->text()), inkIn(r->fontMetrics(), r->text(), text, Qt::AlignLeft | Qt::AlignVCenter),
+                    r->rect()});
+    }
+    for (auto *g : window->findChildren<QGroupBox *>()) {
+        const QFontMetrics fm = g->fontMetrics();
+        out.append({name(g, g->title()),
+                    inkIn(fm, g->title(), QRect(8, 0, fm.horizontalAdvance(g->title()) + 4, fm.height()), Qt::AlignCenter),
+                    g->rect()});
+    }
+    for (auto *l : window->findChildren<QLabel *>()) {
+        if (l->text().isEmpty() || l->inherits("TImage"))
+            continue;
+        // Sized to their text, or wrapped inside their box.
+        const QSize need = l->wordWrap() ? QSize(l->width(), l->heightForWidth(l->width())) : l->sizeHint();
+        out.append({name(l, l->text().left(8)), QRect(QPoint(0, 0), need), l->rect()});
+    }
+    for (auto *e : window->findChildren<QLineEdit *>()) {
+        // A typed code of four capitals, inside the frame.
+        const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+        const QRect inside = e->rect().adjusted(frame, frame, -frame, -frame);
+        out.append({name(e, QStringLiteral("WJQY")),
+                    inkIn(e->fontMetrics(), QStringLiteral("WJQY"), inside, Qt::AlignLeft | Qt::AlignVCenter), inside});
+    }
+    return out;
+}
+
+void checkCaptionsFit(QWidget *window, int atLeast)
+{
+    const QList<Fit> fits = captionFits(window);
+    QVERIFY(fits.size() >= atLeast);
+    QStringList clipped;
+    for (const Fit &f : fits) {
+        if (!f.room.contains(f.ink))
+            clipped << QStringLiteral("%1: ink %2,%3 %4x%5 outside %6,%7 %8x%9")
+                           .arg(f.what).arg(f.ink.x()).arg(f.ink.y()).arg(f.ink.width()).arg(f.ink.height())
+                           .arg(f.room.x()).arg(f.room.y()).arg(f.room.width()).arg(f.room.height());
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+}
+
+} // namespace
+
+class DisplayTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString expect = qEnvironmentVariable("TAZURO_TEST_DISPLAY");
+        if (expect == QStringLiteral("wayland"))
+            QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        else if (!expect.isEmpty())
+            QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), expect.toDouble());
+        qInfo("platform %s, screen %dx%d at %g", qPrintable(QGuiApplication::platformName()),
+              QGuiApplication::primaryScreen()->geometry().width(),
+              QGuiApplication::primaryScreen()->geometry().height(),
+              QGuiApplication::primaryScreen()->devicePixelRatio());
+    }
+
+    void windowShown()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        QCOMPARE(f->size(), QSize(961, 520));
+        QVERIFY(f->windowHandle()->isExposed());
+        QCOMPARE(f->windowHandle()->size(), QSize(961, 520));
+        QCOMPARE(f->Button6->text(), QStringLiteral("全屏"));
+        QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
+    void letterDrillByKeyboard()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        h.choose(dmUpper, 0);
+        h.click("Button1");
+        for (int i = 1; i <= 4; ++i)
+            f->itemLabel(i)->setCaption(QString(QChar(u'A' + i - 1)));
+        h.random.next = {7};
+        h.type(QStringLiteral("xc"));
+        QCOMPARE(f->LetterHits, 1);
+        QCOMPARE(h.labels(), QStringList({"A", "B", "H", "D"}));
+        QCOMPARE(h.wave.played.size(), 1);
+    }
+
+    void codeDrillWithPictureByKeyboard()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        h.random.next = {0, 1, 2, 2, 0};
+        h.choose(dmCommon, 0);
+        h.click("Button1");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f->Edit1));
+        h.key(Qt::Key_F2);
+        QCOMPARE(f->Label5->text(), QStringLiteral("LGYI"));
+        QVERIFY(f->Image1->hasPicture());
+        QCOMPARE(f->Image1->width(), 221);
+        h.type(QStringLiteral("lgyi"));
+        QCOMPARE(f->CodeHits, 1);
+        QCOMPARE(f->Edit1->text(), QString());
+        QCOMPARE(h.label(2), QStringLiteral("照"));
+    }
+
+    void fullScreenByButton()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        for (int round = 0; round < 2; ++round) {
+            h.click("Button6");
+            checkFullScreen(f);
+            h.click("Button6");
+            checkWindow(f);
+        }
+        QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
+    // A maximise from outside: the title bar's maximise box asks the window
+    // system for the maximised state, and the window learns the result from
+    // it (on Wayland from the compositor's configure, which is what the
+    // window's own decoration asks for too). The program answers with full
+    // screen; the window system's restore brings the window layout back.
+    void maximiseFromOutside()
+    {
+        // Qt 6.4's Wayland plugin now and then commits a frame after a
+        // maximise without the new window geometry, and weston ends the
+        // connection for it (a plain QWidget maximised and restored ten
+        // times under weston is cut off in most runs). Run here it would
+        // fail now and then for a fault that is not the program's; run it
+        // by hand with TAZURO_TEST_WAYLAND_MAXIMISE=1.
+        if (onWayland() && !qEnvironmentVariableIsSet("TAZURO_TEST_WAYLAND_MAXIMISE"))
+            QSKIP("Qt 6.4 under weston: a maximise may end the connection (Qt's fault, see the comment)");
+        Harness h;
+        TForm1 *f = showWindow(h);
+        h.choose(dmCommon, 0);
+        h.click("Button1");
+        const QStringList items = h.labels();
+        f->windowHandle()->showMaximized();
+        checkFullScreen(f);
+        QCOMPARE(h.labels(), items);
+        QVERIFY(f->Timer1->isActive());
+        f->windowHandle()->showNormal();
+        checkWindow(f);
+        QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
+    void helpMenuAtPointer()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        const QPoint at(20, 10);
+        QTest::mouseClick(f->Button5, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(f->PopupMenu1->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(f->PopupMenu1));
+        // At the click, against the window's client area (within a pixel of
+        // rounding on a scaled screen).
+        const QPoint expected = f->Button5->pos() + at;
+        const QPoint shown = f->PopupMenu1->pos() - f->geometry().topLeft();
+        QVERIFY2((shown - expected).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("menu at %1,%2, click at %3,%4").arg(shown.x()).arg(shown.y())
+                                .arg(expected.x()).arg(expected.y())));
+        QCOMPARE(f->PopupMenu1->actions().size(), 6);
+        f->PopupMenu1->close();
+    }
+
+    void aboutBox()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        f->N2->trigger();
+        TForm2 *box = f->Form2;
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(box->size(), QSize(351, 330));
+        QVERIFY(!box->parent());
+        if (onWayland()) {
+            // The compositor places it; it knows the box belongs to the window.
+            QCOMPARE(box->windowHandle()->transientParent(), f->windowHandle());
+        } else {
+            // (Within a pixel: on a scaled screen frames are rounded.)
+            QVERIFY((box->frameGeometry().center() - f->frameGeometry().center()).manhattanLength() <= 2);
+        }
+        checkCaptionsFit(box, 5);
+        QTest::mouseClick(box->Button1, Qt::LeftButton);
+        QTRY_VERIFY(!box->isVisible());
+    }
+
+    void captionsFit()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        checkCaptionsFit(f, 25); // idle: the radio groups shown
+        h.choose(dmCommon, 0);
+        h.click("Button1"); // 暂停, 结束 enabled
+        checkCaptionsFit(f, 25);
+        h.click("Button6");
+        checkFullScreen(f);
+        checkCaptionsFit(f, 25);
+        h.click("Button6");
+        checkWindow(f);
+    }
+
+    // The big item glyphs are drawn at the screen's resolution, in the window
+    // and in full screen: not a 1x drawing enlarged.
+    void itemGlyphSharp()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        const qreal scale = f->devicePixelRatioF();
+        if (scale == 1)
+            QSKIP("a screen at 1x");
+        for (int layout = 0; layout < 2; ++layout) {
+            if (layout == 1) {
+                h.click("Button6");
+                checkFullScreen(f);
+            }
+            TLabel *label = f->Label2;
+            QVERIFY(label->drawsFromGlyphImages());
+            // The label as the window draws it, at its place in the window:
+            // at 1.5 a control's device position can fall between pixels.
+            const QImage window = f->grab().toImage();
+            QCOMPARE(window.devicePixelRatio(), scale);
+            const QRect place(QPointF(QPointF(label->pos()) * scale).toPoint(), (QSizeF(label->size()) * scale).toSize());
+            const QImage shot = window.copy(place);
+            const QColor background = shot.pixelColor(0, 0);
+            const int pixels = label->font().pixelSize();
+            const QImage sharp = drawnAt(label->font(), int(std::lround(pixels * scale)), label->text(), shot.size(), background);
+            const QImage enlarged = drawnAt(label->font(), pixels, label->text(), label->size(), background)
+                                        .scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const int bg = qGray(background.rgb());
+            const double ours = edgeWidth(shot, bg), best = edgeWidth(sharp, bg), blurred = edgeWidth(enlarged, bg);
+            qInfo("layout %d, %d px at %g: edge width %.2f, drawn at full resolution %.2f, 1x enlarged %.2f", layout,
+                  pixels, scale, ours, best, blurred);
+            QVERIFY(best > 0 && blurred > best);
+            QVERIFY2(ours <= best * 1.3 && ours < blurred * 0.6,
+                     qPrintable(QStringLiteral("edge width %1 (full resolution %2, enlarged %3)")
+                                    .arg(ours).arg(best).arg(blurred)));
+        }
+    }
+};
+
+QTEST_MAIN(DisplayTest)
+#include "test_display.moc"
