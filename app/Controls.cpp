@@ -332,6 +332,24 @@ TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
     setAcceptDrops(false);
 }
 
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Input methods (fcitx5, ibus, the Windows IME) ask the focused widget
+    // whether it takes their text and go by the answer; QLineEdit answers
+    // yes whatever the widget attribute says. With "no" they leave the keys
+    // alone: no composition, no candidate window, plain letters.
+    if (query == Qt::ImEnabled)
+        return testAttribute(Qt::WA_InputMethodEnabled);
+    return QLineEdit::inputMethodQuery(query);
+}
+
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const
+{
+    if (query == Qt::ImEnabled)
+        return testAttribute(Qt::WA_InputMethodEnabled);
+    return QLineEdit::inputMethodQuery(query, std::move(argument));
+}
+
 void TEdit::keyPressEvent(QKeyEvent *event)
 {
     if (OnKeyDown)

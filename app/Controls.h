@@ -110,6 +110,11 @@ public:
     std::function<void(int key, Qt::KeyboardModifiers shift)> OnKeyDown;
     std::function<void(char &key)> OnKeyPress;
 
+    // Input methods are off in the box: it says so when asked, by event or
+    // (QInputMethod::queryFocusObject) by the invokable form.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

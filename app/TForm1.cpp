@@ -247,6 +247,12 @@ void TForm1::Guard(const std::function<void()> &handler)
     }
 }
 
+QString GbkDecoderMissingText()
+{
+    return QStringLiteral("无法显示汉字：这个版本的 Qt 不能解码 GBK（GB18030）文字，"
+                          "编码练习的字和编码提示都将是空白。字母和数字练习照常可用。");
+}
+
 void TForm1::FormCreate()
 {
     if (LoadDrillData(m_services.folder, *m_services.boxes, Data) != TLoadResult::Loaded) {
@@ -255,6 +261,12 @@ void TForm1::FormCreate()
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
+    // Without a GBK decoder every item and hint of the code drills would be
+    // blank without a word: say so once, and run on for the letter drills.
+    const bool gbk = m_services.gbkDecoderAvailable ? m_services.gbkDecoderAvailable()
+                                                    : platform::GbkDecoderAvailable();
+    if (!gbk)
+        m_services.boxes->errorReport(GbkDecoderMissingText());
     // The opening music (Test1.mp3) starts once the window has been drawn
     // (paintEvent), so that loading the sound libraries and the piece does not
     // hold up the window's first appearance.

@@ -34,6 +34,8 @@ struct TServices {
     // Draw each slot's next item while the window is idle, so that a hit
     // only shows what is ready (see TForm1::DrawAhead).
     bool drawAhead = false;
+    // Whether GBK text can be decoded here; empty: ask the platform.
+    std::function<bool()> gbkDecoderAvailable;
 };
 
 // The hidden media player: a file name and the player's operations.
@@ -186,6 +188,9 @@ private:
     QTimer *m_aheadTimer = nullptr;
     int m_aheadMode = dmNone;
 };
+
+// The start-up report when GBK text cannot be decoded.
+QString GbkDecoderMissingText();
 
 // Pure helpers of the practice cycle.
 // Seconds a drill may last, by the duration index (0..7); 0 for others.

@@ -4,7 +4,8 @@
 add_library(tazuro_platform STATIC
   platform/Platform.h platform/Real.h
   platform/Services.cpp platform/Boxes.cpp platform/SdlAudio.cpp platform/WindowManager.cpp
-  platform/Signals.h platform/Signals.cpp platform/Focus.h platform/Focus.cpp)
+  platform/Signals.h platform/Signals.cpp platform/Focus.h platform/Focus.cpp
+  platform/Text.cpp)
 target_link_libraries(tazuro_platform PUBLIC Qt6::Widgets)
 target_include_directories(tazuro_platform PUBLIC ${CMAKE_SOURCE_DIR})
 # SDL and SDL_mixer are loaded at the first sound (platform/SdlAudio.cpp), not

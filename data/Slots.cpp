@@ -2,8 +2,6 @@
 
 #include "platform/Platform.h"
 
-#include <QStringDecoder>
-
 #include <limits>
 
 QByteArray TrimBytes(QByteArrayView s)
@@ -74,11 +72,7 @@ bool ParseDecimal(QByteArrayView field, std::int32_t &value)
 
 QString GbkToDisplay(QByteArrayView bytes)
 {
-    // GB18030 is a superset of GBK and maps the radical forms to real code points.
-    // A stateless decoder keeps nothing between texts, so one is opened per
-    // thread and kept: opening the converter costs more than decoding an item.
-    thread_local QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    return platform::DecodeGbk(QByteArray::fromRawData(bytes.data(), bytes.size()));
 }
 
 namespace {

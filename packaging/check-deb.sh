@@ -35,6 +35,15 @@ done
 build=${build:-$root/build-deb}
 build=$(mkdir -p "$build" && cd "$build" && pwd)
 
+# What the checks need is installed first; a checker that is still missing
+# stops the check with its name (a check it cannot make is no pass).
+"$root/scripts/deps.sh" packaging
+need=(cmake cpack dpkg dpkg-deb dpkg-buildflags desktop-file-validate appstreamcli identify lintian strace)
+[ $chroot_check -eq 1 ] && need+=(debootstrap chroot mount xwininfo import)
+for tool in "${need[@]}"; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "check-deb: $tool is missing (scripts/deps.sh packaging installs it)" >&2; exit 1; }
+done
+
 failures=0
 pass() { echo "  ok   $*"; }
 fail() { echo "  FAIL $*"; failures=$((failures + 1)); }
@@ -148,10 +157,19 @@ for f in "${data_files[@]}"; do
 done
 
 step "lintian"
-lintian_out=$(LC_ALL=C.UTF-8 lintian --pedantic --display-info --display-experimental "$deb" 2>&1 \
-              | grep -v '^running with root privileges' || true)
+# lintian exits 0 (no error tags) or 1 (error tags); anything else is lintian
+# itself failing, which is no pass.
+lintian_status=0
+lintian_out=$(LC_ALL=C.UTF-8 lintian --pedantic --display-info --display-experimental "$deb" 2>&1) || lintian_status=$?
+lintian_out=$(echo "$lintian_out" | grep -v '^running with root privileges' || true)
 echo "${lintian_out:-(no tags)}"
-if echo "$lintian_out" | grep -q '^E:'; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
+if [ $lintian_status -gt 1 ]; then
+  fail "lintian did not run (exit status $lintian_status)"
+elif echo "$lintian_out" | grep -q '^E:' || [ $lintian_status -eq 1 ]; then
+  fail "lintian reports errors"
+else
+  pass "lintian: no errors"
+fi
 
 if [ $chroot_check -eq 1 ]; then
   step "install into a fresh Debian 12 chroot"

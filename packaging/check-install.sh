@@ -4,8 +4,8 @@
 # reads, <prefix>/bin/tazuro leads to it, the launcher started from another folder
 # opens the data files in the program folder (strace), and the desktop entry,
 # metainfo and icons are in place and valid.
-# Exit status: 0 all passed, 1 a check failed, 77 layout passed but a validator
-# (desktop-file-validate, appstreamcli, strace) is missing.
+# Exit status: 0 all passed, 1 a check failed or a checker (desktop-file-validate,
+# appstreamcli, strace) is missing.
 # Usage: packaging/check-install.sh BUILD_DIR
 set -uo pipefail
 
@@ -91,6 +91,7 @@ else
   missing_tools+=(appstreamcli)
 fi
 
+# A checker that is missing is a failed check (scripts/deps.sh test installs them).
+for tool in "${missing_tools[@]}"; do fail "$tool is missing: its check was not made"; done
 if [ $failures -gt 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-if [ ${#missing_tools[@]} -gt 0 ]; then echo "skipped checks: ${missing_tools[*]} missing"; exit 77; fi
 echo "all install checks passed"

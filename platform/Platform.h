@@ -1,6 +1,6 @@
 // The services the program takes from its surroundings: music, the hit sound,
 // message boxes, the desktop opener, the clock and random draws, the program
-// folder and whether a window manager runs. Each is a narrow interface; the real implementations live
+// folder, whether a window manager runs and the decoding of GBK text. Each is a narrow interface; the real implementations live
 // beside this header and the tests swap in recording fakes.
 #pragma once
 
@@ -110,6 +110,11 @@ bool WindowManagerRunning();
 // sets is never seen), and a window is centred, restored to its place or put
 // over another as the compositor sees fit.
 bool CanPlaceWindows();
+// Decodes GBK text (the data files' encoding) to Unicode the way GB18030 does (radical forms
+// FE50..FEA0 become real code points). *hasError is set for bytes that are not GBK.
+QString DecodeGbk(const QByteArray &bytes, bool *hasError = nullptr);
+// Whether this build can decode GBK at all.
+bool GbkDecoderAvailable();
 
 // Reads a resource carried inside the executable: type and name are matched
 // without regard to case. Throws Error naming the resource when it is missing.

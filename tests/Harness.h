@@ -61,6 +61,7 @@ struct Harness {
     ScriptedRandom random;
     std::unique_ptr<TForm1> form;
     bool drawAhead = false; // as the program runs: next items drawn while idle
+    std::function<bool()> gbkDecoderAvailable; // empty: the platform's answer
 
     Harness()
     {
@@ -95,6 +96,7 @@ struct Harness {
     {
         TServices s{&media, &wave, &boxes, &shell, &random, folder()};
         s.drawAhead = drawAhead;
+        s.gbkDecoderAvailable = gbkDecoderAvailable;
         form = std::make_unique<TForm1>(s);
         return form.get();
     }

@@ -3,6 +3,7 @@
 #include "Harness.h"
 
 #include <QClipboard>
+#include <QInputMethod>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -468,6 +469,16 @@ void CodesTest::inputMethodsOffInBox()
     Harness h;
     TForm1 *f = startDrill(h, dmShortCode1, {0, 1, 2, 3});
     QVERIFY(!f->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
+    // Input methods ask the focused widget whether it takes their text, and
+    // go by its answer (tests/test_im.cpp types through real ones). Another
+    // text field in the window would keep its input method.
+    QCOMPARE(QApplication::focusWidget(), f->Edit1);
+    QCOMPARE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImEnabled, {}), QVariant(false));
+    auto *other = new QLineEdit(f);
+    other->show();
+    other->setFocus();
+    QCOMPARE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImEnabled, {}), QVariant(true));
+    f->Edit1->setFocus();
     // Text that is not a plain letter never reaches the box.
     QKeyEvent wide(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("中"));
     QApplication::sendEvent(f->Edit1, &wide);

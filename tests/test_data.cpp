@@ -69,6 +69,8 @@ private Q_SLOTS:
     void parseDecimal();
     void emptyTextsGiveBlankLabels();
     void reseededDrawsRepeatOnSameCounter();
+    void decodeGbk_data();
+    void decodeGbk();
 };
 
 void DataTest::cipherRoundTrip()
@@ -430,4 +432,38 @@ void DataTest::reseededDrawsRepeatOnSameCounter()
 }
 
 QTEST_MAIN(DataTest)
+void DataTest::decodeGbk_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("ascii") << QByteArray("jvko ") << QStringLiteral("jvko ") << false;
+    QTest::newRow("two-byte") << QByteArray("\xD5\xD5\xB9\xFA") << QStringLiteral("照国") << false;
+    // Radical forms become the CJK radicals, not private-use code points.
+    QTest::newRow("radical FE57") << QByteArray("\xFE\x57") << QString(QChar(0x2E88)) << false;
+    QTest::newRow("radical FE55") << QByteArray("\xFE\x55") << QString(QChar(0x3473)) << false;
+    QTest::newRow("cut lead byte") << QByteArray("a\xD5") << QStringLiteral("a") << true;
+    QTest::newRow("lone 80") << QByteArray("\x80") << QString() << true;
+    QTest::newRow("lone FF") << QByteArray("\xFF") << QString() << true;
+    // GB18030's four-byte form is not GBK.
+    QTest::newRow("four-byte") << QByteArray("\x81\x30\x81\x30") << QString(QChar(0x80)) << true;
+    QTest::newRow("empty") << QByteArray() << QString() << false;
+}
+
+void DataTest::decodeGbk()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, error);
+    QVERIFY(platform::GbkDecoderAvailable());
+    bool hasError = !error;
+    const QString decoded = platform::DecodeGbk(bytes, &hasError);
+    QCOMPARE(hasError, error);
+    if (!error)
+        QCOMPARE(decoded, text);
+    else
+        QVERIFY(decoded.startsWith(text));
+    QCOMPARE(GbkToDisplay(bytes), decoded);
+}
+
 #include "test_data.moc"

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void repeatTick();
     void exitButtonCloses();
     void errorInHandlerIsReported();
+    void missingGbkDecoderReportedOnce();
 };
 
 void WindowTest::startUpState()
@@ -644,6 +645,34 @@ void WindowTest::errorInHandlerIsReported()
     QCOMPARE(h.boxes.errors(), 1);
     QCOMPARE(h.boxes.shown[0].text, QStringLiteral("boom"));
     QCOMPARE(f->Label5->text(), QStringLiteral("done"));
+}
+
+void WindowTest::missingGbkDecoderReportedOnce()
+{
+    // A Qt that cannot decode GBK: said once at start-up, then the program
+    // runs on and the letter drills work.
+    Harness h;
+    int asked = 0;
+    h.gbkDecoderAvailable = [&asked] {
+        ++asked;
+        return false;
+    };
+    TForm1 *f = h.show();
+    QCOMPARE(asked, 1);
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].kind, QStringLiteral("error"));
+    QCOMPARE(h.boxes.shown[0].text, GbkDecoderMissingText());
+    QVERIFY(!f->TerminateRequested);
+
+    h.choose(dmUpper, 0);
+    h.click("Button1");
+    h.type(QStringLiteral("a"));
+    QCOMPARE(f->LetterHits, 1);
+    h.click("Button2");
+    h.choose(dmShortCode1, 0);
+    h.click("Button1");
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(asked, 1);
 }
 
 QTEST_MAIN(WindowTest)

@@ -1,0 +1,55 @@
+// A plain text field, as any program has one: the input-method tests type the
+// same keys into it to show that the input method really turns them into
+// Chinese. Prints "window <id>" once it is on the screen and "text <utf-8>"
+// on each change; on standard input, "clear" empties the field and "focus"
+// gives it the focus again.
+#include <QApplication>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QLineEdit field;
+    field.setObjectName(QStringLiteral("Control"));
+    field.setWindowTitle(QStringLiteral("im_control"));
+    field.resize(300, 40);
+    QObject::connect(&field, &QLineEdit::textChanged, [](const QString &text) {
+        std::printf("text %s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[64];
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
+        if (n <= 0) {
+            app.quit(); // the test has gone
+            return;
+        }
+        const QByteArray command(line, int(n));
+        if (command.contains("clear"))
+            field.clear();
+        if (command.contains("focus")) {
+            // The field takes the focus again, as after a click.
+            field.clearFocus();
+            field.setFocus();
+        }
+    });
+    field.show();
+    // The window is named once it is on the screen, ready for the keyboard.
+    QTimer shown;
+    QObject::connect(&shown, &QTimer::timeout, [&] {
+        if (!field.windowHandle() || !field.windowHandle()->isExposed())
+            return;
+        shown.stop();
+        std::printf("window %llu\n", static_cast<unsigned long long>(field.winId()));
+        std::fflush(stdout);
+    });
+    shown.start(20);
+    return app.exec();
+}
