@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev libgif-dev libbz2-dev)
 run_pkgs=(fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool x11-utils)
-test_pkgs=(clang libclang-rt-14-dev sox libsox-fmt-mp3 lame imagemagick openbox wmctrl desktop-file-utils appstream strace librsvg2-bin)
+test_pkgs=(clang libclang-rt-14-dev sox libsox-fmt-mp3 lame imagemagick openbox metacity i3-wm wmctrl desktop-file-utils appstream strace librsvg2-bin)
 data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)
 bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xdotool x11-utils valgrind)
 packaging_pkgs=(dpkg-dev lintian desktop-file-utils appstream strace imagemagick x11-utils debootstrap)
