@@ -206,11 +206,16 @@ void TForm1::settleWindow()
 {
     m_layoutBusy = true;
     setMinimumSize(DesignedClientSize);
-    m_askedDesignedSize = size() != DesignedClientSize;
+    // A manager's restore brings the size too, maybe after its state report:
+    // a resize asked now would go out from Qt's full-screen place, the
+    // screen's corner. A size it does not bring back is asked for by
+    // resizeEvent.
+    const bool manager = platform::WindowManagerRunning();
+    m_askedDesignedSize = !manager && size() != DesignedClientSize;
     m_sizeImposed = false;
     if (m_askedDesignedSize)
         resize(DesignedClientSize);
-    if (m_windowPlace && !platform::WindowManagerRunning())
+    if (m_windowPlace && !manager)
         move(*m_windowPlace);
     m_windowPlace.reset();
     m_layoutBusy = false;
