@@ -11,13 +11,8 @@ scripts/npm-data.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
-# The tests under a real window manager (openbox) race the manager's own
-# state changes now and then (a maximize it reports as normal for a moment):
-# a failure there is run again, up to three times in all; every other test
-# must pass at once.
 run_tests() {
-    ctest --output-on-failure -j"$jobs" -E '_openbox$'
-    ctest --output-on-failure -R '_openbox$' --repeat until-pass:3
+    ctest --output-on-failure -j"$jobs"
 }
 
 echo "== normal build =="

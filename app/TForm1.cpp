@@ -4,6 +4,7 @@
 
 #include "app/Fonts.h"
 #include "platform/Focus.h"
+#include "window/Layouts.h"
 #include "window/TForm2.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QTimer>
 
 #include <utility>
@@ -61,12 +64,6 @@ TForm1::TForm1(const TServices &services, QWidget *parent)
     resize(DesignedClientSize);
     createControls();
     qApp->installEventFilter(this);
-
-    // Centred on the desktop (on Wayland the compositor places the window).
-    if (QScreen *screen = QGuiApplication::primaryScreen(); screen && platform::CanPlaceWindows()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(961 / 2, 520 / 2));
-    }
 
     Guard([this] { FormCreate(); });
 }
@@ -318,8 +315,35 @@ void TForm1::bringToFront()
     activateWindow();
 }
 
+void TForm1::showEvent(QShowEvent *event)
+{
+    // Centred on the desktop when first shown: the frame the window manager
+    // puts around the window, not only the client area.
+    if (!m_centred && !event->spontaneous()) {
+        m_centred = true;
+        centreOnDesktop();
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::centreOnDesktop()
+{
+    // On Wayland the compositor places windows.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || !platform::CanPlaceWindows())
+        return;
+    const QMargins frame = platform::ExpectedFrameMargins(windowHandle());
+    const QPoint place = CentredFramePlace(screen->availableGeometry(), size(), frame);
+    setGeometry(QRect(place + QPoint(frame.left(), frame.top()), size()));
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window's state as the platform (the window manager) reports it.
+    if (event->type() == QEvent::WindowStateChange && watched == windowHandle() && windowHandle()) {
+        Guard([this] { windowStateReported(windowHandle()->windowStates()); });
+        return false;
+    }
     // The window's key preview: characters typed anywhere in this window go
     // to FormKeyPress first, then, as it left them, to the focused control.
     const auto type = event->type();

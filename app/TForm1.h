@@ -19,6 +19,7 @@
 class QMenu;
 class QAction;
 class QPushButton;
+class QScreen;
 class QTimer;
 class TForm2;
 class TMediaPlayer;
@@ -129,8 +130,10 @@ public:
     void DrawAhead(int mode);
     // `character` is what the picture splits: Image1's name for screen readers.
     void ShowSplitPicture(std::int32_t N, const QString &character = QString());
-    void ApplyWindowLayout();
-    void ApplyFullScreenLayout();
+    // The two layouts on the given screen; with no screen (none attached)
+    // a switch does nothing.
+    void ApplyWindowLayout(QScreen *screen);
+    void ApplyFullScreenLayout(QScreen *screen);
 
     // Runs a handler: an error escaping it is shown in the error report and
     // the program goes on; what the handler already did stays done.
@@ -141,8 +144,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -173,9 +176,29 @@ private:
     bool m_focusTaken = false;
     bool m_closed = false;
     bool m_layoutBusy = false;
-    // Where the window stood before the program itself gave it the whole
-    // screen (no window manager to remember it).
+    // The window's dealings with the window manager (window/Layouts.cpp).
+    enum class TAwaited { Nothing, FullScreen, Normal };
+    void windowStateReported(Qt::WindowStates state);
+    void awaitState(TAwaited state);
+    void settleWindow();
+    void checkSizeGranted();
+    void shiftDesign(QPoint shift);
+    void centreOnDesktop();
+    // The state asked of the window manager and not yet granted: reports in
+    // between are the manager's way there, not commands.
+    TAwaited m_awaited = TAwaited::Nothing;
+    QTimer *m_awaitLimit = nullptr;
+    bool m_fullScreenShown = false; // which layout is applied
+    bool m_centred = false;
+    // Where the window stood when it last left the window layout (put back
+    // by the program only where no window manager does it).
     std::optional<QPoint> m_windowPlace;
+    // A manager that imposes its own size on the window layout: the designed
+    // size is asked for once; refused, the design is shown centred in the
+    // space given (m_designShift from its designed places).
+    bool m_askedDesignedSize = false;
+    bool m_sizeImposed = false;
+    QPoint m_designShift;
     TServices m_services;
     // A slot's next item, drawn ahead while idle.
     struct TDrawnAhead {

@@ -4,10 +4,16 @@
 // beside this header and the tests swap in recording fakes.
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+
+class QWindow;
 
 namespace platform {
 
@@ -115,6 +121,16 @@ bool CanPlaceWindows();
 QString DecodeGbk(const QByteArray &bytes, bool *hasError = nullptr);
 // Whether this build can decode GBK at all.
 bool GbkDecoderAvailable();
+
+// The frame a window manager puts around `window` (created, not yet shown):
+// its estimate, asked for as EWMH managers allow, waited for a short while.
+// Empty margins where no manager or no estimate is to be had.
+QMargins ExpectedFrameMargins(QWindow *window);
+
+// The size of the window's client area as the display server has it; none
+// where that cannot be asked. (A manager may refuse a resize without a word,
+// and Qt then believes the size it asked for.)
+std::optional<QSize> ServerClientSize(QWindow *window);
 
 // Reads a resource carried inside the executable: type and name are matched
 // without regard to case. Throws Error naming the resource when it is missing.

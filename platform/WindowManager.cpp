@@ -1,15 +1,23 @@
-// Whether a window manager looks after the program's windows.
+// Whether a window manager looks after the program's windows, and the frame it
+// puts around them.
 #include "platform/Platform.h"
 
 #include <QGuiApplication>
+#include <QWindow>
+
+#include <optional>
 
 #if defined(TAZURO_X11)
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <thread>
 #endif
 
 namespace platform {
@@ -81,8 +89,98 @@ bool x11WindowManagerRunning(xcb_connection_t *c)
     return child != XCB_WINDOW_NONE && checkWindowOf(c, child, check) == child;
 }
 
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    Freed<xcb_intern_atom_reply_t> reply{
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr)};
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool supported(xcb_connection_t *c, xcb_window_t root, xcb_atom_t what)
+{
+    const xcb_atom_t list = existingAtom(c, "_NET_SUPPORTED");
+    if (list == XCB_ATOM_NONE)
+        return false;
+    Freed<xcb_get_property_reply_t> reply{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, list, XCB_ATOM_ATOM, 0, 4096), nullptr)};
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.p));
+    const int n = xcb_get_property_value_length(reply.p) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + n, what) != atoms + n;
+}
+
+// _NET_FRAME_EXTENTS of a window: left, right, top, bottom.
+std::optional<QMargins> frameExtents(xcb_connection_t *c, xcb_window_t window, xcb_atom_t extents)
+{
+    Freed<xcb_get_property_reply_t> reply{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr)};
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.p) < 4 * 4)
+        return std::nullopt;
+    const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.p));
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+QMargins x11ExpectedFrameMargins(xcb_connection_t *c, xcb_window_t window)
+{
+    if (!x11WindowManagerRunning(c))
+        return {};
+    const xcb_window_t root = rootWindow(c);
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    if (const auto known = frameExtents(c, window, extents))
+        return *known;
+    if (!supported(c, root, request))
+        return {};
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = request;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    // The manager sets the property at once; one that is busy gets a
+    // little time, then the window goes up without the estimate.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    do {
+        if (const auto known = frameExtents(c, window, extents))
+            return *known;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < until);
+    return {};
+}
+
 } // namespace
 #endif
+
+std::optional<QSize> ServerClientSize(QWindow *window)
+{
+#if defined(TAZURO_X11)
+    if (window && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t *c = x11->connection();
+            Freed<xcb_get_geometry_reply_t> reply{
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window->winId())), nullptr)};
+            if (reply)
+                return QSize(reply->width, reply->height);
+        }
+    }
+#endif
+    (void)window;
+    return std::nullopt;
+}
+
+QMargins ExpectedFrameMargins(QWindow *window)
+{
+#if defined(TAZURO_X11)
+    if (window && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            return x11ExpectedFrameMargins(x11->connection(), xcb_window_t(window->winId()));
+    }
+#endif
+    return window ? window->frameMargins() : QMargins();
+}
 
 bool WindowManagerRunning()
 {

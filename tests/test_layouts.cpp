@@ -32,7 +32,12 @@ private Q_SLOTS:
     void metrics();
     void fullScreenPlaces();
     void windowLayoutTable();
+    void centredFramePlace_data();
+    void centredFramePlace();
+    void designShift_data();
+    void designShift();
     void switchCycle();
+    void switchWithoutScreen();
     void drillRunsThroughSwitch();
     void switchWhilePaused_data();
     void switchWhilePaused();
@@ -91,6 +96,77 @@ void LayoutsTest::windowLayoutTable()
     QCOMPARE(placeOf(layout, "Label4"), QPoint(741, 153));
     QCOMPARE(placeOf(layout, "Button1"), QPoint(324, 471));
     QCOMPARE(placeOf(layout, "Button6"), QPoint(635, 468));
+}
+
+void LayoutsTest::centredFramePlace_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QMargins>("frame"); // left, top, right, bottom
+    QTest::addColumn<QPoint>("place");
+    // 963 x 541 with the frame: (1920 - 963) / 2, (1080 - 541) / 2.
+    QTest::newRow("openbox-like frame") << QRect(0, 0, 1920, 1080) << QMargins(1, 20, 1, 1) << QPoint(478, 269);
+    QTest::newRow("title bar only, panel on top") << QRect(0, 30, 1920, 1050) << QMargins(0, 37, 0, 0)
+                                                  << QPoint(479, 276);
+    QTest::newRow("no frame") << QRect(0, 0, 1024, 768) << QMargins() << QPoint(31, 124);
+    QTest::newRow("screen smaller than the window") << QRect(0, 0, 800, 600) << QMargins(4, 24, 4, 4)
+                                                   << QPoint(-84, 26);
+}
+
+void LayoutsTest::centredFramePlace()
+{
+    QFETCH(QRect, area);
+    QFETCH(QMargins, frame);
+    QFETCH(QPoint, place);
+    QCOMPARE(CentredFramePlace(area, QSize(961, 520), frame), place);
+    // The frame's centre is the area's centre, to the pixel.
+    const QRect framed(place, QSize(961 + frame.left() + frame.right(), 520 + frame.top() + frame.bottom()));
+    QVERIFY(std::abs(framed.center().x() - area.center().x()) <= 1);
+    QVERIFY(std::abs(framed.center().y() - area.center().y()) <= 1);
+}
+
+void LayoutsTest::designShift_data()
+{
+    QTest::addColumn<QSize>("given");
+    QTest::addColumn<QPoint>("shift");
+    QTest::newRow("designed size") << QSize(961, 520) << QPoint(0, 0);
+    QTest::newRow("i3, whole screen") << QSize(1916, 1040) << QPoint(477, 260);
+    QTest::newRow("odd surplus rounds down") << QSize(962, 523) << QPoint(0, 1);
+    QTest::newRow("narrower: the left edge shows") << QSize(800, 600) << QPoint(0, 40);
+    QTest::newRow("smaller both ways") << QSize(480, 300) << QPoint(0, 0);
+}
+
+void LayoutsTest::designShift()
+{
+    QFETCH(QSize, given);
+    QFETCH(QPoint, shift);
+    QCOMPARE(DesignShift(given, QSize(961, 520)), shift);
+}
+
+// With no screen (a monitor unplugged, a display server restarting) a switch
+// changes nothing, and the button keeps offering the layout not shown.
+void LayoutsTest::switchWithoutScreen()
+{
+    Harness h;
+    TForm1 *f = h.show();
+    const QRect before = f->geometry();
+    f->ApplyFullScreenLayout(nullptr);
+    QTest::qWait(50);
+    QVERIFY(!f->isFullScreen());
+    QCOMPARE(f->geometry(), before);
+    QCOMPARE(f->Label1->pos(), QPoint(23, 157));
+    QCOMPARE(f->Label1->font().pixelSize(), 200);
+    QCOMPARE(f->Button6->text(), QStringLiteral("全屏"));
+
+    h.click("Button6");
+    QTRY_VERIFY(f->isFullScreen());
+    QTRY_COMPARE(f->size(), f->screen()->geometry().size());
+    const QPoint full = f->Label1->pos();
+    f->ApplyWindowLayout(nullptr);
+    QTest::qWait(50);
+    QVERIFY(f->isFullScreen());
+    QCOMPARE(f->Label1->pos(), full);
+    QCOMPARE(f->Button6->text(), QStringLiteral("窗口"));
+    QCOMPARE(h.boxes.shown.size(), 0);
 }
 
 void LayoutsTest::switchCycle()

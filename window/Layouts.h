@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 // A control's new place: its left and top, and for the item labels the font
@@ -31,6 +34,16 @@ QList<TPlacement> FullScreenLayout(int W, int H, const TBottomRowHeights &h);
 
 // The window layout (designed places; three tops differ from the start-up design).
 QList<TPlacement> WindowLayout();
+
+// Where a window's frame goes (its top-left corner) so that the frame, the
+// client area plus the window manager's frame margins, stands centred in
+// `area`.
+QPoint CentredFramePlace(const QRect &area, QSize client, const QMargins &frame);
+
+// How far the designed client area is shifted to stand centred in a client
+// area of another size imposed by the window manager; never left of or above
+// the corner, so that a smaller space shows the design's top-left part.
+QPoint DesignShift(QSize given, QSize designed);
 
 inline constexpr int SC_MAXIMIZE = 0xF030;
 inline constexpr int SC_RESTORE = 0xF120;
