@@ -108,7 +108,8 @@ QString ProgramFolder();
 // Whether a window manager is looking after the program's windows now. On X11
 // it is asked each time (a manager may start or stop while the program runs);
 // without one, nobody gives a window the screen when it asks for full screen.
-// Other platforms answer true: there the platform does that itself.
+// Qt's offscreen platform answers false (nobody puts a window back there);
+// other platforms answer true: there the platform does that itself.
 bool WindowManagerRunning();
 
 // Whether the program may place its own windows on the screen. Not on

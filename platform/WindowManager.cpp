@@ -190,6 +190,10 @@ bool WindowManagerRunning()
             return x11WindowManagerRunning(x11->connection());
     }
 #endif
+    // Qt's offscreen platform has nobody looking after windows: like a bare X
+    // server, it gives the window the screen but never puts it back.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return false;
     // Elsewhere the platform itself gives a full-screen window the screen.
     return true;
 }

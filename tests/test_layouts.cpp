@@ -174,8 +174,9 @@ void LayoutsTest::switchCycle()
     Harness h;
     TForm1 *f = h.show();
     const QRect screen = f->screen()->geometry();
-    // Offscreen the platform gives a full-screen window the screen by itself.
-    QVERIFY(platform::WindowManagerRunning());
+    // Offscreen nobody looks after the window, as on a bare X server: the
+    // program gives it the screen and puts it back itself.
+    QVERIFY(!platform::WindowManagerRunning());
     h.click("Button6");
     QCOMPARE(f->Button6->text(), QStringLiteral("窗口")); // at once
     QTRY_VERIFY(f->isFullScreen());

@@ -359,7 +359,8 @@ private Q_SLOTS:
         const QPoint pointer = f->Button5->mapToGlobal(QPoint(10, 10));
         QCursor::setPos(pointer);
         QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), pointer, 10000);
-        h.click("Button5");
+        // Clicked where the pointer stands, as a real click is.
+        QTest::mouseClick(f->Button5, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QTRY_VERIFY_WITH_TIMEOUT(f->PopupMenu1->isVisible(), 10000);
         QVERIFY(QTest::qWaitForWindowExposed(f->PopupMenu1));
         QCOMPARE(f->PopupMenu1->pos(), pointer);
