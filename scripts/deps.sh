@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those still missing.
-# Usage: scripts/deps.sh [build|run|test|data|bench|packaging|all]...
+# Usage: scripts/deps.sh [build|run|test|data|bench|packaging|windows|all]...
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev libgif-dev libbz2-dev)
@@ -12,6 +12,9 @@ data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)
 bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xdotool x11-utils valgrind)
 packaging_pkgs=(dpkg-dev lintian desktop-file-utils appstream strace imagemagick x11-utils debootstrap)
 
+# The Windows cross-build and its checks under Wine (scripts/windows-build.sh).
+windows_pkgs=(mingw-w64 cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools nsis zip wine wine64 xvfb xauth xdotool x11-utils imagemagick fonts-arphic-uming fonts-noto-cjk ccache)
+
 want=()
 for group in "${@:-all}"; do
   case "$group" in
@@ -21,6 +24,7 @@ for group in "${@:-all}"; do
     data) want+=("${data_pkgs[@]}") ;;
     bench) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
     packaging) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${packaging_pkgs[@]}") ;;
+    windows) want+=("${windows_pkgs[@]}") ;;
     all) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}" "${data_pkgs[@]}") ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
