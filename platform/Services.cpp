@@ -3,7 +3,6 @@
 #include "platform/Real.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,11 +60,6 @@ QByteArray ReadResource(const QString &type, const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法读取资源 %1（类型 %2）").arg(name, type));
     return file.readAll();
-}
-
-bool CanPlaceWindows()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace platform

@@ -182,6 +182,11 @@ QMargins ExpectedFrameMargins(QWindow *window)
     return window ? window->frameMargins() : QMargins();
 }
 
+bool CanPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool WindowManagerRunning()
 {
 #if defined(TAZURO_X11)
