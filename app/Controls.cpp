@@ -350,10 +350,27 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) 
     return QLineEdit::inputMethodQuery(query, std::move(argument));
 }
 
+bool IsSystemKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (!(mods & Qt::AltModifier))
+        return false;
+    if (!(mods & Qt::ControlModifier))
+        return true;
+    const QString text = event->text();
+    return text.isEmpty() || text.at(0).category() == QChar::Other_Control;
+}
+
 void TEdit::keyPressEvent(QKeyEvent *event)
 {
     if (OnKeyDown)
         OnKeyDown(event->key(), event->modifiers());
+    // Alt+letter is the window's, not the box's: it neither reaches the
+    // character handler nor puts a letter in the box.
+    if (IsSystemKey(event)) {
+        event->ignore();
+        return;
+    }
     // Nothing but typed letters reaches the box: no paste, and no undo or
     // redo that would bring back text the box once held. Such a key still
     // goes to the character handler, as a character it swallows, like any

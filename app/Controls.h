@@ -100,6 +100,13 @@ private:
     QImage m_image;
 };
 
+// Whether a key press is a command for the window or the system rather than
+// typing: any key with Alt, unless Ctrl comes with it and the key gives a
+// printable character. That is AltGr as Windows delivers it (Ctrl+Alt+Q is
+// "@" on a German keyboard); on X11 AltGr comes as its own modifier and is
+// typing anyway. Alt+A and Ctrl+Alt+A type nothing.
+bool IsSystemKey(const QKeyEvent *event);
+
 // The one-line input box of the code drills. Each key press goes first to the
 // key-down handler, then, if it produces a character, to the character handler,
 // which may replace the character or swallow it (set it to 0).

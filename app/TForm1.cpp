@@ -361,7 +361,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        if (text.size() != 1)
+        if (text.size() != 1 || IsSystemKey(key))
             return false;
         QChar ch = text[0];
         Guard([&] { FormKeyPress(ch); });

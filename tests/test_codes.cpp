@@ -55,6 +55,8 @@ private Q_SLOTS:
     void inputMethodsOffInBox();
     void editShortcutsSubmitThreeLetters_data();
     void editShortcutsSubmitThreeLetters();
+    void altKeysTypeNothing_data();
+    void altKeysTypeNothing();
 };
 
 void CodesTest::typedCodes_data()
@@ -542,6 +544,95 @@ void CodesTest::editShortcutsSubmitThreeLetters()
     typeKeys(h, QStringLiteral("ic"));
     h.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(f->Edit1->text(), QStringLiteral("ic"));
+}
+
+void CodesTest::altKeysTypeNothing_data()
+{
+    QTest::addColumn<int>("drill");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text"); // what the platform says the key typed
+    QTest::addColumn<bool>("typed");   // whether the drill takes it as typing
+    const int alt = Qt::AltModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const int altGrX11 = Qt::GroupSwitchModifier; // AltGr as X11 reports it
+    // Each event as the platform delivers it, measured on X11 with xdotool
+    // (Alt+A: "a"; Ctrl+Alt+A: "\x01"; AltGr+Q on a German layout: Key_At,
+    // "@"); Windows sends AltGr as Ctrl+Alt, with the character or nothing.
+    // A letter is the key's letter, typed as 'a' in the letter drill (a hit on
+    // A) and as 'i' in the code box ("lgyi", the full code of 国).
+    const int letter = -1;
+    const struct {
+        const char *name;
+        int key, modifiers;
+        const char *text; // "%c" stands for the letter
+        bool typed;
+    } keys[] = {
+        {"plain (control)", letter, 0, "%c", true},
+        {"Alt", letter, alt, "%c", false},
+        {"Alt+Shift", letter, alt | shift, "%C", false},
+        {"Ctrl+Alt", letter, ctrl | alt, "control", false},
+        {"AltGr, X11, types @", Qt::Key_At, altGrX11, "@", true},
+        {"AltGr, Windows, types @", Qt::Key_At, ctrl | alt, "@", true},
+        {"AltGr, Windows, types nothing", letter, ctrl | alt, "", false},
+    };
+    for (const auto &k : keys) {
+        for (const char c : {'a', 'i'}) {
+            const int drill = c == 'a' ? int(dmUpper) : int(dmCommon);
+            const int key = k.key == letter ? Qt::Key_A + (c - 'a') : k.key;
+            QString text = QString::fromLatin1(k.text);
+            if (text == QLatin1String("%c"))
+                text = QString(QChar(c));
+            else if (text == QLatin1String("%C"))
+                text = QString(QChar(c)).toUpper();
+            else if (text == QLatin1String("control"))
+                text = QString(QChar(c - 'a' + 1));
+            QTest::addRow("%s: %s", c == 'a' ? "letter drill" : "code box", k.name)
+                << drill << key << k.modifiers << text << k.typed;
+        }
+    }
+    QTest::newRow("digit drill: Alt+1") << int(dmDigits) << int(Qt::Key_1) << alt << "1" << false;
+}
+
+// A key with Alt is the window's, not typing: it is no hit in the letter
+// drills and puts nothing in the code box. AltGr that gives a character is
+// typing. In the letter drills "a"/"1" would hit the first label; in the code
+// box "lgy" is waiting, and "i" or any key that types but is no letter makes
+// it a hit on 国.
+void CodesTest::altKeysTypeNothing()
+{
+    QFETCH(int, drill);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    Harness h;
+    TForm1 *f = nullptr;
+    if (drill == dmCommon) {
+        f = startDrill(h, dmCommon, {0, 1, 2, 2, 0});
+        typeKeys(h, QStringLiteral("lgy"));
+        QCOMPARE(f->Edit1->text(), QStringLiteral("lgy"));
+    } else {
+        f = h.show();
+        h.choose(drill, 0);
+        h.click("Button1");
+        const bool digits = drill == dmDigits;
+        for (int i = 1; i <= 4; ++i)
+            f->itemLabel(i)->setCaption(QString(QChar((digits ? '0' : 'A') + i - (digits ? 0 : 1))));
+        h.random.next = {7, 7};
+    }
+    QTest::sendKeyEvent(QTest::Click, f->windowHandle(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+
+    if (drill == dmCommon) {
+        QCOMPARE(f->CodeHits, typed ? 1 : 0);
+        QCOMPARE(f->Edit1->text(), typed ? QString() : QStringLiteral("lgy"));
+        QCOMPARE(h.labels(), typed ? QStringList({"照", "照", "汉", "汉"}) : QStringList({"照", "国", "汉", "汉"}));
+    } else {
+        // '@' is typing but hits no letter.
+        const int hits = typed && text != QLatin1String("@") ? 1 : 0;
+        QCOMPARE(f->LetterHits, hits);
+        QCOMPARE(int(h.wave.played.size()), hits);
+        QCOMPARE(f->Edit1->text(), QString());
+    }
 }
 
 QTEST_MAIN(CodesTest)

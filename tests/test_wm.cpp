@@ -408,7 +408,7 @@ private Q_SLOTS:
 
     // The window has the keyboard focus once it is shown, with a window
     // manager or without: a drill starts with the keys alone, and its first
-    // letter counts. The keys come from the X server (xdotool), to whichever
+    // letter counts; Alt with a letter counts as no key. The keys come from the X server (xdotool), to whichever
     // window holds its focus; nothing here hands the window the focus.
     void focusWithoutAClick()
     {
@@ -437,6 +437,15 @@ private Q_SLOTS:
         h.random.next = {3};
         keys({"A"});
         QTRY_COMPARE(f->LetterHits, 1);
+        // Keys with Alt are the desktop's, not typing: as the X server sends
+        // them they hit nothing; the plain b after them hits B.
+        for (int i = 1; i <= 4; ++i)
+            f->itemLabel(i)->setCaption(QString(QChar('A' + i - 1)));
+        h.random.next = {25, 25, 25, 25};
+        keys({"alt+a", "alt+shift+a", "ctrl+alt+a", "b"});
+        QTRY_COMPARE(f->Label2->text(), QStringLiteral("Z"));
+        QCOMPARE(h.labels(), QStringList({"A", "Z", "C", "D"}));
+        QCOMPARE(f->LetterHits, 2);
     }
 };
 
