@@ -4,6 +4,7 @@
 # (build-asan/). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$PWD
 
 scripts/deps.sh test data
 scripts/npm-data.sh
@@ -11,8 +12,9 @@ scripts/npm-data.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
+# A check that ctest skips (its tool or source missing) fails the run.
 run_tests() {
-    ctest --output-on-failure -j"$jobs"
+    "$root/scripts/ctest-all.sh" --output-on-failure -j"$jobs"
 }
 
 echo "== normal build =="

@@ -6,10 +6,10 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${BENCH_BUILD:-$root/build-bench}
+"$root/scripts/deps.sh" bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_PROJECT_Tazuro_INCLUDE="$here/Hook.cmake" \
   -DTAZURO_BUILD_TESTS=OFF -DTAZURO_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target bench_keys bench_load floor tazuro
-# The start-up watcher needs libxcb-damage0-dev; without it startup.sh polls xdotool.
-cmake --build "$build" --target firstframe 2>/dev/null ||
-  echo "firstframe not built (libxcb-damage0-dev missing?): bench/startup.sh will poll xdotool" >&2
+# The start-up watcher (the X DAMAGE extension, libxcb-damage0-dev).
+cmake --build "$build" --target firstframe

@@ -41,6 +41,7 @@ floor=$build/bench/floor
 firstframe=$build/bench/firstframe
 
 if [ -z "${STARTUP_UNDER_XVFB:-}" ]; then
+  "$root/scripts/deps.sh" bench
   export STARTUP_UNDER_XVFB=1
   exec nice -n "$nice" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
@@ -81,6 +82,8 @@ measure() { # title program [args]
     for _ in $(seq 1 2000); do
       if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then t1=$EPOCHREALTIME; break; fi
     done
+    # A window that never showed is a failed run, not a time.
+    [ -n "$t1" ] || { kill -KILL "$pid" 2>/dev/null || true; echo "failed: no window \"$title\" from $*" >&2; return 1; }
     sleep "$idle"
     rss=$(awk '/^VmRSS:/{print $2}' "/proc/$pid/status")
     kill "$pid" 2>/dev/null || true

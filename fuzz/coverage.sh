@@ -7,6 +7,11 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 build="$here/build-cov"
+"$root/scripts/deps.sh" fuzz
+profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata) ||
+    { echo "fuzz/coverage.sh: llvm-profdata is missing (Debian llvm-14; scripts/deps.sh fuzz)" >&2; exit 1; }
+cov=$(command -v llvm-cov-14 || command -v llvm-cov) ||
+    { echo "fuzz/coverage.sh: llvm-cov is missing (Debian llvm-14; scripts/deps.sh fuzz)" >&2; exit 1; }
 if [[ ! -f $build/build.ninja && ! -f $build/Makefile ]]; then
     gen=()
     command -v ninja >/dev/null && gen=(-G Ninja)
@@ -18,8 +23,6 @@ dirs=("$@")
 (( ${#dirs[@]} )) || dirs=("$here/build/corpus" "$here/findings")
 rm -f "$build"/*.profraw
 LLVM_PROFILE_FILE="$build/cov-%p.profraw" "$build/fuzz_data" -runs=0 "${dirs[@]}" >/dev/null 2>&1 || true
-profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
-cov=$(command -v llvm-cov-14 || command -v llvm-cov)
 "$profdata" merge -sparse "$build"/*.profraw -o "$build/cov.profdata"
 "$cov" report "$build/fuzz_data" -instr-profile="$build/cov.profdata" \
     "$root/data/Slots.cpp" "$root/data/DrillData.cpp" "$root/data/Unitcomm.cpp" \

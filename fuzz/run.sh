@@ -11,6 +11,11 @@ seconds=${1:-60}
 jobs=${2:-1}
 build="$here/build"
 
+"$here/../scripts/deps.sh" fuzz
+for tool in cmake clang clang++; do
+    command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool is missing (scripts/deps.sh fuzz installs it)" >&2; exit 1; }
+done
+
 if [[ ! -f $build/build.ninja && ! -f $build/Makefile ]]; then
     gen=()
     command -v ninja >/dev/null && gen=(-G Ninja)

@@ -4,12 +4,18 @@
 # idle, after a drill is started with the mouse (xdotool), after End, and in
 # a common-character drill after F1 (the hint and the split picture).
 #   scripts/atspi-check.sh [path/to/tazuro]     (default build/tazuro)
-# Needs xvfb, dbus, at-spi2-core, python3-gi, gir1.2-atspi-2.0, xdotool.
+# Needs xvfb, dbus, at-spi2-core, python3-gi, gir1.2-atspi-2.0, xdotool
+# (scripts/deps.sh atspi installs them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "${1:-$here/../build/tazuro}")
+[ -x "$program" ] || { echo "atspi-check.sh: no program at $program" >&2; exit 1; }
 
 if [ -z "${ATSPI_CHECK_INNER:-}" ]; then
+  "$here/deps.sh" atspi
+  for tool in xvfb-run dbus-run-session xdotool; do
+    command -v "$tool" >/dev/null || { echo "atspi-check.sh: $tool is missing (scripts/deps.sh atspi installs it)" >&2; exit 1; }
+  done
   export ATSPI_CHECK_INNER=1
   exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program"
 fi

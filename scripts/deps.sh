@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those still missing.
-# Usage: scripts/deps.sh [build|run|test|data|bench|packaging|windows|all]...
+# Usage: scripts/deps.sh [build|run|test|data|bench|fuzz|atspi|soak|packaging|windows|all]...
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev libgif-dev libbz2-dev)
@@ -10,6 +10,9 @@ test_pkgs=(clang libclang-rt-14-dev qt6-base-private-dev at-spi2-core dbus pytho
            dpkg-dev lintian debootstrap)
 data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)
 bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xdotool x11-utils valgrind)
+fuzz_pkgs=(cmake ninja-build clang libclang-rt-14-dev llvm-14)
+atspi_pkgs=(xvfb xauth xdotool dbus dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
+soak_pkgs=(openbox)
 packaging_pkgs=(dpkg-dev lintian desktop-file-utils appstream strace imagemagick x11-utils debootstrap)
 
 # The Windows cross-build and its checks under Wine (scripts/windows-build.sh).
@@ -20,9 +23,12 @@ for group in "${@:-all}"; do
   case "$group" in
     build) want+=("${build_pkgs[@]}") ;;
     run) want+=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
-    test) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+    test) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
     data) want+=("${data_pkgs[@]}") ;;
     bench) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
+    fuzz) want+=("${build_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
+    atspi) want+=("${atspi_pkgs[@]}") ;;
+    soak) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${soak_pkgs[@]}") ;;
     packaging) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${packaging_pkgs[@]}") ;;
     windows) want+=("${windows_pkgs[@]}") ;;
     all) want+=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}" "${data_pkgs[@]}") ;;

@@ -11,7 +11,7 @@
 # process-lifetime caches are suppressed by tests/soak/lsan.supp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh run >&2
+scripts/deps.sh soak >&2
 # SOAK_EXE: a tazuro_soak already built (next to its tazuro) instead of building.
 soak=${SOAK_EXE:-$(tests/soak/build.sh | tail -1)}
 bdir=$(dirname "$(dirname "$(dirname "$soak")")")

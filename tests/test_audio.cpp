@@ -124,7 +124,7 @@ void AudioTest::shortPiecePlaysEndsAndRestarts()
 {
     const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
     if (lame.isEmpty())
-        QSKIP("lame is not installed: no short mp3 can be made");
+        QFAIL("lame is not installed (scripts/deps.sh test installs it): no short mp3 can be made");
     const QString wav = m_dir.filePath(QStringLiteral("short.wav"));
     const QString mp3 = m_dir.filePath(QStringLiteral("short.mp3"));
     writeFile(wav, toneWav(0.4));

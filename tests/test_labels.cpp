@@ -102,7 +102,7 @@ void LabelsTest::looksLikeQLabel()
     QFETCH(QColor, colour);
     QFETCH(int, firstPixels);
     if (!QFontDatabase::hasFamily(family))
-        QSKIP("font not installed");
+        QFAIL(qPrintable(family + QStringLiteral(" is not installed (scripts/deps.sh run installs it)")));
     QFont font(family);
     font.setPixelSize(pixels);
     const Drawn d = drawBoth(font, text, colour, firstPixels);

@@ -384,7 +384,7 @@ private Q_SLOTS:
             QSKIP("runs on a display without a window manager");
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (openbox.isEmpty())
-            QSKIP("openbox is not installed");
+            QFAIL("openbox is not installed (scripts/deps.sh test installs it)");
         QVERIFY(!platform::WindowManagerRunning());
 
         QProcess manager;
@@ -414,7 +414,7 @@ private Q_SLOTS:
     {
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xdotool.isEmpty())
-            QSKIP("xdotool is not installed");
+            QFAIL("xdotool is not installed (scripts/deps.sh run installs it)");
         Harness h;
         TForm1 *f = h.create();
         f->show();

@@ -11,8 +11,12 @@ x_start() {
     export DISPLAY=":$d"
     for _ in $(seq 50); do
       if xdpyinfo >/dev/null 2>&1; then
-        # A window manager when asked for (X_WM=openbox), as on a desktop.
-        if [ -n "${X_WM:-}" ] && command -v "$X_WM" >/dev/null 2>&1; then
+        # A window manager when asked for (X_WM=openbox), as on a desktop;
+        # one that is missing stops the run (the session would test
+        # something else).
+        if [ -n "${X_WM:-}" ]; then
+          command -v "$X_WM" >/dev/null 2>&1 ||
+            { echo "x11.sh: the window manager $X_WM is missing (scripts/deps.sh soak installs openbox)" >&2; kill "$X_PID"; return 1; }
           "$X_WM" >/dev/null 2>&1 &
           WM_PID=$!
           sleep 1

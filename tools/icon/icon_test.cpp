@@ -139,7 +139,7 @@ private Q_SLOTS:
     {
         const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
         if (rsvg.isEmpty())
-            QSKIP("rsvg-convert (Debian librsvg2-bin) is not installed");
+            QFAIL("rsvg-convert is not installed (Debian librsvg2-bin; scripts/deps.sh test installs it)");
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("svg.png"));
         QProcess p;
