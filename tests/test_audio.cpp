@@ -183,8 +183,18 @@ void AudioTest::librariesThatCannotBeUsed_data()
     QTest::addColumn<QString>("mixer");
     QTest::addColumn<QStringList>("named"); // what the music's error names
     QTest::addColumn<bool>("heard");
+    // Libraries that are missing, and ones that are there but lack the functions.
+#if defined(Q_OS_WIN)
+    const QString noSdl = QStringLiteral("tazuro-test-no-sdl.dll");
+    const QString noMixer = QStringLiteral("tazuro-test-no-mixer.dll");
+    const QString sdlItself = QStringLiteral("SDL2.dll");
+    const QString notSdl = QStringLiteral("kernel32.dll");
+#else
     const QString noSdl = QStringLiteral("libtazuro-test-no-sdl.so.0");
     const QString noMixer = QStringLiteral("libtazuro-test-no-mixer.so.0");
+    const QString sdlItself = QStringLiteral("libSDL2-2.0.so.0");
+    const QString notSdl = QStringLiteral("libm.so.6");
+#endif
     // The first row is the control: the usual libraries load, the device opens,
     // and only the missing piece is reported.
     QTest::newRow("usual libraries") << QString() << QString() << QStringList{QStringLiteral("piece.mp3")} << true;
@@ -192,13 +202,10 @@ void AudioTest::librariesThatCannotBeUsed_data()
     QTest::newRow("no SDL_mixer") << QString() << noMixer << QStringList{QStringLiteral("无法打开声音设备"), noMixer}
                                   << false;
     QTest::newRow("SDL_mixer without Mix_ functions")
-        << QString() << QStringLiteral("libSDL2-2.0.so.0")
-        << QStringList{QStringLiteral("无法打开声音设备"), QStringLiteral("libSDL2-2.0.so.0"), QStringLiteral("Mix_Init")}
-        << false;
+        << QString() << sdlItself
+        << QStringList{QStringLiteral("无法打开声音设备"), sdlItself, QStringLiteral("Mix_Init")} << false;
     QTest::newRow("SDL without SDL_ functions")
-        << QStringLiteral("libm.so.6") << QString()
-        << QStringList{QStringLiteral("无法打开声音设备"), QStringLiteral("libm.so.6"),
-                       QStringLiteral("SDL_InitSubSystem")}
+        << notSdl << QString() << QStringList{QStringLiteral("无法打开声音设备"), notSdl, QStringLiteral("SDL_InitSubSystem")}
         << false;
 }
 

@@ -445,8 +445,13 @@ void DataTest::decodeGbk_data()
     QTest::newRow("cut lead byte") << QByteArray("a\xD5") << QStringLiteral("a") << true;
     QTest::newRow("lone 80") << QByteArray("\x80") << QString() << true;
     QTest::newRow("lone FF") << QByteArray("\xFF") << QString() << true;
-    // GB18030's four-byte form is not GBK.
+    // GB18030's four-byte form is not GBK. A GB18030 decoder still reads it;
+    // Windows' code page 936 (where 54936, GB18030, is missing) cannot.
+#if defined(Q_OS_WIN)
+    QTest::newRow("four-byte") << QByteArray("\x81\x30\x81\x30") << QString() << true;
+#else
     QTest::newRow("four-byte") << QByteArray("\x81\x30\x81\x30") << QString(QChar(0x80)) << true;
+#endif
     QTest::newRow("empty") << QByteArray() << QString() << false;
 }
 
@@ -459,9 +464,10 @@ void DataTest::decodeGbk()
     bool hasError = !error;
     const QString decoded = platform::DecodeGbk(bytes, &hasError);
     QCOMPARE(hasError, error);
-    if (!error)
+    if (!error) {
         QCOMPARE(decoded, text);
-    else
+        QCOMPARE(platform::EncodeGbk(text), bytes); // and back: what the tests write their data with
+    } else
         QVERIFY(decoded.startsWith(text));
     QCOMPARE(GbkToDisplay(bytes), decoded);
 }
