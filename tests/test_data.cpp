@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#if defined(Q_OS_WIN)
+#include <qt_windows.h>
+#endif
+
 namespace {
 
 // A second, independent decipher written from the description of the
@@ -464,6 +468,18 @@ void DataTest::decodeGbk()
     bool hasError = !error;
     const QString decoded = platform::DecodeGbk(bytes, &hasError);
     QCOMPARE(hasError, error);
+#if defined(Q_OS_WIN)
+    // Without GB18030 (code page 54936; Wine has none) Windows reads the
+    // radical forms through code page 936, which gives them private-use code
+    // points, as GB18030's first edition did: one character, no error, and
+    // back to the same bytes. (The shipped data holds none of them.)
+    if (!IsValidCodePage(54936) && QByteArray(QTest::currentDataTag()).startsWith("radical")) {
+        QCOMPARE(decoded.size(), 1);
+        QCOMPARE(decoded.at(0).category(), QChar::Other_PrivateUse);
+        QCOMPARE(platform::EncodeGbk(decoded), bytes);
+        return;
+    }
+#endif
     if (!error) {
         QCOMPARE(decoded, text);
         QCOMPARE(platform::EncodeGbk(text), bytes); // and back: what the tests write their data with
