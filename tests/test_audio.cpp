@@ -122,6 +122,11 @@ void AudioTest::missingMusicGivesReadableError()
 
 void AudioTest::shortPiecePlaysEndsAndRestarts()
 {
+#if defined(TAZURO_SHORT_MP3)
+    // Cross-built: the build made the piece (this system has no lame to run).
+    const QString mp3 = QStringLiteral(TAZURO_SHORT_MP3);
+    QVERIFY2(QFile::exists(mp3), qPrintable(mp3));
+#else
     const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
     if (lame.isEmpty())
         QFAIL("lame is not installed (scripts/deps.sh test installs it): no short mp3 can be made");
@@ -129,6 +134,7 @@ void AudioTest::shortPiecePlaysEndsAndRestarts()
     const QString mp3 = m_dir.filePath(QStringLiteral("short.mp3"));
     writeFile(wav, toneWav(0.4));
     QCOMPARE(QProcess::execute(lame, {QStringLiteral("--quiet"), wav, mp3}), 0);
+#endif
 
     platform::SdlMediaDevice player;
     player.open(mp3);
@@ -222,8 +228,10 @@ void AudioTest::librariesThatCannotBeUsed()
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit); // no crash
     QCOMPARE(child.exitCode(), 0);
-    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                                     Qt::SkipEmptyParts);
+    // (Windows ends the child's lines with CR LF.)
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput())
+                                  .remove(QLatin1Char('\r'))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], QStringLiteral("heard %1").arg(int(heard)));
     // Each open fails with the same readable reason; nothing is open after it.

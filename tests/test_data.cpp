@@ -240,7 +240,12 @@ void DataTest::missingFiles()
         QCOMPARE(box.kind, QStringLiteral("error"));
         QVERIFY2(box.text.contains(QDir::toNativeSeparators(h.path(missing.toLatin1().constData()))),
                  qPrintable(box.text));
+        // The system's own reason.
+#if defined(Q_OS_WIN)
+        QVERIFY2(box.text.contains(QStringLiteral("File not found")), qPrintable(box.text));
+#else
         QVERIFY2(box.text.contains(QStringLiteral("No such file")), qPrintable(box.text));
+#endif
     }
     QCOMPARE(f->TerminateRequested, ends);
     QVERIFY(h.media.actions().isEmpty()); // no start-up music either way
@@ -328,8 +333,9 @@ void DataTest::fields_data()
                                  << gbk(QStringLiteral("乙")) << 57;
     QTest::newRow("sc2: GBK bytes not upper-cased") << int(dmShortCode2) << gbk(QStringLiteral("乙a 甲  3000\r\n"))
                                                     << QByteArray("A") << gbk(QStringLiteral("乙")) << 3000;
-    QTest::newRow("zg: radical") << int(dmRadicals) << gbk(QStringLiteral("\u2E88q\r\n")) + QByteArray("xx\r\n")
-                                 << QByteArray("Q") << gbk(QStringLiteral("\u2E88")) << 0;
+    // FE57: a radical form (U+2E88 in GB18030), as the radical file holds it.
+    QTest::newRow("zg: radical") << int(dmRadicals) << QByteArray("\xFE\x57q\r\nxx\r\n") << QByteArray("Q")
+                                 << QByteArray("\xFE\x57") << 0;
 }
 
 void DataTest::fields()
