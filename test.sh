@@ -33,3 +33,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== fuzz smoke run of the data files (clang, libFuzzer) =="
 fuzz/smoke.sh 20
+
+echo "== Windows program from the cached cross toolchain (only where one exists) =="
+if scripts/windows-build.sh have-toolchain; then
+    nice -n 10 scripts/windows-build.sh program
+else
+    echo "no Windows toolchain in the cache (scripts/windows-build.sh toolchain makes one): skipped"
+fi

@@ -13,8 +13,10 @@
 #   <prefix>/share/man/man1/tazuro.1.gz, <prefix>/share/doc/tazuro/{copyright,changelog.gz}
 #   <prefix>/share/lintian/overrides/tazuro
 #
-# On Windows everything goes into one folder (<prefix>/tazuro.exe beside its files
-# and the DLLs CMake knows of); see docs/WINDOWS.md for windeployqt.
+# On Windows everything goes into one folder: <prefix>/tazuro.exe beside its
+# files, the Qt, SDL and compiler runtime DLLs and the Qt plugins it loads;
+# `cpack` makes tazuro-<version>-setup.exe (NSIS) and a zip of it
+# (docs/WINDOWS.md).
 #
 # `cpack -G DEB` in the build folder makes the Debian package (prefix /usr).
 
@@ -51,20 +53,22 @@ if(WIN32)
   set_target_properties(tazuro PROPERTIES WIN32_EXECUTABLE ON)
   install(TARGETS tazuro RUNTIME DESTINATION .)
   install(FILES ${_install_files} DESTINATION .)
-  # The Qt libraries the executable links; windeployqt adds Qt's plugins
-  # (docs/WINDOWS.md).
+  # The Qt libraries the executable links.
   install(FILES $<TARGET_RUNTIME_DLLS:tazuro> DESTINATION .)
   # SDL2 and SDL2_mixer are loaded at the first sound, not linked, so no link
   # step names them (cmake/Program.cmake).
   foreach(_lib IN LISTS TAZURO_SDL_LIBRARIES)
     install(FILES $<TARGET_FILE:${_lib}> DESTINATION .)
   endforeach()
-  # Qt's plugins (platform, styles, image formats for the GIF split pictures)
-  # come from windeployqt, run on the installed executable when it is found.
+  # Qt's plugins the program loads, which no link step names either: the
+  # platform (without it nothing starts), the style, and GIF for the split
+  # pictures. windeployqt, where Qt has one, also adds the compiler's runtime;
+  # without it (a cross-build) the plugins come from Qt's own targets.
   find_program(TAZURO_WINDEPLOYQT windeployqt
     HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" "${Qt6_DIR}/../../../bin"
-          "${Qt6_DIR}/../../../tools/Qt6/bin")
-  if(TAZURO_WINDEPLOYQT)
+          "${Qt6_DIR}/../../../tools/Qt6/bin"
+    NO_CMAKE_FIND_ROOT_PATH)
+  if(TAZURO_WINDEPLOYQT AND NOT CMAKE_CROSSCOMPILING)
     install(CODE "
       execute_process(COMMAND \"${TAZURO_WINDEPLOYQT}\" $<IF:$<CONFIG:Debug>,--debug,--release>
                               --no-translations
@@ -74,9 +78,64 @@ if(WIN32)
         message(FATAL_ERROR \"windeployqt failed (\${_rc})\")
       endif()")
   else()
-    message(STATUS "windeployqt not found: run it on the installed tazuro.exe (docs/WINDOWS.md)")
+    foreach(_pair IN ITEMS "QWindowsIntegrationPlugin|platforms" "QWindowsVistaStylePlugin|styles"
+                           "QGifPlugin|imageformats")
+      string(REPLACE "|" ";" _pair ${_pair})
+      list(GET _pair 0 _plugin)
+      list(GET _pair 1 _dir)
+      if(NOT TARGET Qt6::${_plugin})
+        message(FATAL_ERROR "Qt has no ${_plugin}: the installed program would lack ${_dir}")
+      endif()
+      install(FILES $<TARGET_FILE:Qt6::${_plugin}> DESTINATION ${_dir})
+    endforeach()
+    if(MINGW)
+      # The compiler's runtime libraries, from the compiler itself.
+      foreach(_dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
+                        OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
+          message(FATAL_ERROR "the compiler does not know ${_dll}")
+        endif()
+        install(FILES ${_path} DESTINATION .)
+      endforeach()
+    endif()
   endif()
-  set(CPACK_GENERATOR ZIP)
+  # The libraries come with their symbols (libstdc++-6.dll is 24 MB so):
+  # what is installed is stripped, like the executable (CPACK_STRIP_FILES).
+  if(CMAKE_STRIP)
+    install(CODE "
+      file(GLOB_RECURSE _dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+      foreach(_dll IN LISTS _dlls)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_dll}\" RESULT_VARIABLE _rc)
+        if(NOT _rc EQUAL 0)
+          message(FATAL_ERROR \"strip failed on \${_dll}\")
+        endif()
+      endforeach()")
+  endif()
+  # tazuro-<version>-setup.exe (NSIS: a Start-menu entry and an uninstaller)
+  # and a zip of the same folder for use without installing.
+  set(CPACK_GENERATOR NSIS ZIP)
+  set(CPACK_PACKAGE_EXECUTABLES tazuro Tazuro)
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+  set(CPACK_NSIS_PACKAGE_NAME Tazuro)
+  set(CPACK_NSIS_DISPLAY_NAME Tazuro)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME tazuro.exe)
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # A 64-bit installer into the 64-bit program folder (with the default 32-bit
+  # stub a 64-bit-only system cannot start it).
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_RESOURCE_FILE_LICENSE ${_packaging}/copyright)
+  set(CPACK_NSIS_MUI_FINISHPAGE_RUN tazuro.exe)
+  # File names per generator: CPack reads this file for each.
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/CPackWindows.cmake)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "
+if(CPACK_GENERATOR STREQUAL \"NSIS\")
+  set(CPACK_PACKAGE_FILE_NAME \"tazuro-${PROJECT_VERSION}-setup\")
+else()
+  set(CPACK_PACKAGE_FILE_NAME \"tazuro-${PROJECT_VERSION}-win64\")
+endif()
+")
 else()
   set(TAZURO_PROGRAM_DIR lib/tazuro CACHE STRING
       "Program folder, relative to the install prefix: the executable and every file it reads")
@@ -163,7 +222,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAZURO_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(NOT WIN32)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -2,10 +2,16 @@
 # too), the executable, and the files that lie beside it.
 
 add_library(tazuro_platform STATIC
-  platform/Platform.h platform/Real.h
+  platform/Platform.h platform/Real.h platform/GbkBytes.h
   platform/Services.cpp platform/Boxes.cpp platform/SdlAudio.cpp platform/WindowManager.cpp
-  platform/Signals.h platform/Signals.cpp platform/Focus.h platform/Focus.cpp
-  platform/Text.cpp)
+  platform/Signals.h platform/Signals.cpp platform/Focus.h platform/Focus.cpp)
+# GBK text: Qt's GB18030 decoder (ICU), or on Windows, where Qt is usually
+# built without ICU, the system's code pages.
+if(WIN32)
+  target_sources(tazuro_platform PRIVATE platform/TextWindows.cpp)
+else()
+  target_sources(tazuro_platform PRIVATE platform/Text.cpp)
+endif()
 target_link_libraries(tazuro_platform PUBLIC Qt6::Widgets)
 target_include_directories(tazuro_platform PUBLIC ${CMAKE_SOURCE_DIR})
 # SDL and SDL_mixer are loaded at the first sound (platform/SdlAudio.cpp), not

@@ -122,6 +122,9 @@ bool CanPlaceWindows();
 QString DecodeGbk(const QByteArray &bytes, bool *hasError = nullptr);
 // Whether this build can decode GBK at all.
 bool GbkDecoderAvailable();
+// The GBK bytes of a text (what the data files hold); the tests write their
+// data with it.
+QByteArray EncodeGbk(const QString &text);
 
 // The frame a window manager puts around `window` (created, not yet shown):
 // its estimate, asked for as EWMH managers allow, waited for a short while.

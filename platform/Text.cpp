@@ -1,27 +1,11 @@
 // GBK text through Qt's GB18030 decoder (ICU in most builds of Qt).
+#include "platform/GbkBytes.h"
 #include "platform/Platform.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace platform {
-
-namespace {
-// Four-byte sequences (a lead byte followed by a digit) are GB18030 but not
-// GBK.
-bool hasFourByteSequence(const QByteArray &bytes)
-{
-    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
-        const auto b = uchar(bytes[i]);
-        if (b < 0x81 || b == 0xFF)
-            continue;
-        const auto next = uchar(bytes[i + 1]);
-        if (next >= '0' && next <= '9')
-            return true;
-        ++i; // a two-byte character (or a broken one: the decoder reports it)
-    }
-    return false;
-}
-} // namespace
 
 QString DecodeGbk(const QByteArray &bytes, bool *hasError)
 {
@@ -36,7 +20,7 @@ QString DecodeGbk(const QByteArray &bytes, bool *hasError)
     QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (hasError)
-        *hasError = !decoder.isValid() || decoder.hasError() || hasFourByteSequence(bytes);
+        *hasError = !decoder.isValid() || decoder.hasError() || HasNonGbkBytes(bytes);
     return text;
 }
 
@@ -44,6 +28,12 @@ bool GbkDecoderAvailable()
 {
     static const bool available = QStringDecoder("GB18030").isValid();
     return available;
+}
+
+QByteArray EncodeGbk(const QString &text)
+{
+    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
 }
 
 } // namespace platform

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,8 +19,7 @@
 // GBK bytes of a text.
 inline QByteArray gbk(const QString &s)
 {
-    QStringEncoder enc("GB18030");
-    return enc.encode(s);
+    return platform::EncodeGbk(s);
 }
 
 // Small data sets: four level-1 records, three level-2, three common

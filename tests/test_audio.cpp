@@ -122,6 +122,11 @@ void AudioTest::missingMusicGivesReadableError()
 
 void AudioTest::shortPiecePlaysEndsAndRestarts()
 {
+#if defined(TAZURO_SHORT_MP3)
+    // Cross-built: the build made the piece (this system has no lame to run).
+    const QString mp3 = QStringLiteral(TAZURO_SHORT_MP3);
+    QVERIFY2(QFile::exists(mp3), qPrintable(mp3));
+#else
     const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
     if (lame.isEmpty())
         QFAIL("lame is not installed (scripts/deps.sh test installs it): no short mp3 can be made");
@@ -129,6 +134,7 @@ void AudioTest::shortPiecePlaysEndsAndRestarts()
     const QString mp3 = m_dir.filePath(QStringLiteral("short.mp3"));
     writeFile(wav, toneWav(0.4));
     QCOMPARE(QProcess::execute(lame, {QStringLiteral("--quiet"), wav, mp3}), 0);
+#endif
 
     platform::SdlMediaDevice player;
     player.open(mp3);
@@ -183,8 +189,18 @@ void AudioTest::librariesThatCannotBeUsed_data()
     QTest::addColumn<QString>("mixer");
     QTest::addColumn<QStringList>("named"); // what the music's error names
     QTest::addColumn<bool>("heard");
+    // Libraries that are missing, and ones that are there but lack the functions.
+#if defined(Q_OS_WIN)
+    const QString noSdl = QStringLiteral("tazuro-test-no-sdl.dll");
+    const QString noMixer = QStringLiteral("tazuro-test-no-mixer.dll");
+    const QString sdlItself = QStringLiteral("SDL2.dll");
+    const QString notSdl = QStringLiteral("kernel32.dll");
+#else
     const QString noSdl = QStringLiteral("libtazuro-test-no-sdl.so.0");
     const QString noMixer = QStringLiteral("libtazuro-test-no-mixer.so.0");
+    const QString sdlItself = QStringLiteral("libSDL2-2.0.so.0");
+    const QString notSdl = QStringLiteral("libm.so.6");
+#endif
     // The first row is the control: the usual libraries load, the device opens,
     // and only the missing piece is reported.
     QTest::newRow("usual libraries") << QString() << QString() << QStringList{QStringLiteral("piece.mp3")} << true;
@@ -192,13 +208,10 @@ void AudioTest::librariesThatCannotBeUsed_data()
     QTest::newRow("no SDL_mixer") << QString() << noMixer << QStringList{QStringLiteral("无法打开声音设备"), noMixer}
                                   << false;
     QTest::newRow("SDL_mixer without Mix_ functions")
-        << QString() << QStringLiteral("libSDL2-2.0.so.0")
-        << QStringList{QStringLiteral("无法打开声音设备"), QStringLiteral("libSDL2-2.0.so.0"), QStringLiteral("Mix_Init")}
-        << false;
+        << QString() << sdlItself
+        << QStringList{QStringLiteral("无法打开声音设备"), sdlItself, QStringLiteral("Mix_Init")} << false;
     QTest::newRow("SDL without SDL_ functions")
-        << QStringLiteral("libm.so.6") << QString()
-        << QStringList{QStringLiteral("无法打开声音设备"), QStringLiteral("libm.so.6"),
-                       QStringLiteral("SDL_InitSubSystem")}
+        << notSdl << QString() << QStringList{QStringLiteral("无法打开声音设备"), notSdl, QStringLiteral("SDL_InitSubSystem")}
         << false;
 }
 
@@ -215,8 +228,10 @@ void AudioTest::librariesThatCannotBeUsed()
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit); // no crash
     QCOMPARE(child.exitCode(), 0);
-    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                                     Qt::SkipEmptyParts);
+    // (Windows ends the child's lines with CR LF.)
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput())
+                                  .remove(QLatin1Char('\r'))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], QStringLiteral("heard %1").arg(int(heard)));
     // Each open fails with the same readable reason; nothing is open after it.

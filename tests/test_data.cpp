@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#if defined(Q_OS_WIN)
+#include <qt_windows.h>
+#endif
+
 namespace {
 
 // A second, independent decipher written from the description of the
@@ -236,7 +240,12 @@ void DataTest::missingFiles()
         QCOMPARE(box.kind, QStringLiteral("error"));
         QVERIFY2(box.text.contains(QDir::toNativeSeparators(h.path(missing.toLatin1().constData()))),
                  qPrintable(box.text));
+        // The system's own reason.
+#if defined(Q_OS_WIN)
+        QVERIFY2(box.text.contains(QStringLiteral("File not found")), qPrintable(box.text));
+#else
         QVERIFY2(box.text.contains(QStringLiteral("No such file")), qPrintable(box.text));
+#endif
     }
     QCOMPARE(f->TerminateRequested, ends);
     QVERIFY(h.media.actions().isEmpty()); // no start-up music either way
@@ -324,8 +333,9 @@ void DataTest::fields_data()
                                  << gbk(QStringLiteral("乙")) << 57;
     QTest::newRow("sc2: GBK bytes not upper-cased") << int(dmShortCode2) << gbk(QStringLiteral("乙a 甲  3000\r\n"))
                                                     << QByteArray("A") << gbk(QStringLiteral("乙")) << 3000;
-    QTest::newRow("zg: radical") << int(dmRadicals) << gbk(QStringLiteral("\u2E88q\r\n")) + QByteArray("xx\r\n")
-                                 << QByteArray("Q") << gbk(QStringLiteral("\u2E88")) << 0;
+    // FE57: a radical form (U+2E88 in GB18030), as the radical file holds it.
+    QTest::newRow("zg: radical") << int(dmRadicals) << QByteArray("\xFE\x57q\r\nxx\r\n") << QByteArray("Q")
+                                 << QByteArray("\xFE\x57") << 0;
 }
 
 void DataTest::fields()
@@ -445,8 +455,13 @@ void DataTest::decodeGbk_data()
     QTest::newRow("cut lead byte") << QByteArray("a\xD5") << QStringLiteral("a") << true;
     QTest::newRow("lone 80") << QByteArray("\x80") << QString() << true;
     QTest::newRow("lone FF") << QByteArray("\xFF") << QString() << true;
-    // GB18030's four-byte form is not GBK.
+    // GB18030's four-byte form is not GBK. A GB18030 decoder still reads it;
+    // Windows' code page 936 (where 54936, GB18030, is missing) cannot.
+#if defined(Q_OS_WIN)
+    QTest::newRow("four-byte") << QByteArray("\x81\x30\x81\x30") << QString() << true;
+#else
     QTest::newRow("four-byte") << QByteArray("\x81\x30\x81\x30") << QString(QChar(0x80)) << true;
+#endif
     QTest::newRow("empty") << QByteArray() << QString() << false;
 }
 
@@ -459,9 +474,22 @@ void DataTest::decodeGbk()
     bool hasError = !error;
     const QString decoded = platform::DecodeGbk(bytes, &hasError);
     QCOMPARE(hasError, error);
-    if (!error)
+#if defined(Q_OS_WIN)
+    // Without GB18030 (code page 54936; Wine has none) Windows reads the
+    // radical forms through code page 936, which gives them private-use code
+    // points, as GB18030's first edition did: one character, no error, and
+    // back to the same bytes. (The shipped data holds none of them.)
+    if (!IsValidCodePage(54936) && QByteArray(QTest::currentDataTag()).startsWith("radical")) {
+        QCOMPARE(decoded.size(), 1);
+        QCOMPARE(decoded.at(0).category(), QChar::Other_PrivateUse);
+        QCOMPARE(platform::EncodeGbk(decoded), bytes);
+        return;
+    }
+#endif
+    if (!error) {
         QCOMPARE(decoded, text);
-    else
+        QCOMPARE(platform::EncodeGbk(text), bytes); // and back: what the tests write their data with
+    } else
         QVERIFY(decoded.startsWith(text));
     QCOMPARE(GbkToDisplay(bytes), decoded);
 }

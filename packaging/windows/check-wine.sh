@@ -19,6 +19,10 @@ shots=${2:-$build/wine-check}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tests/soak/x11.sh"
 mkdir -p "$shots"
+"$here/../../scripts/deps.sh" windows
+for tool in wine wineboot wineserver Xvfb xdotool xdpyinfo import convert; do
+  command -v "$tool" > /dev/null || { echo "check-wine: $tool is missing (scripts/deps.sh windows installs it)" >&2; exit 1; }
+done
 
 setup=$(ls "$build"/tazuro-*-setup.exe | tail -1)
 work=$(mktemp -d)

@@ -27,8 +27,7 @@ QString AssetsDir()
 
 QString Display(const QByteArray &gbk)
 {
-    QStringDecoder dec("GB18030", QStringConverter::Flag::Stateless);
-    return dec.decode(gbk);
+    return platform::DecodeGbk(gbk);
 }
 
 namespace {

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
 
