@@ -537,7 +537,7 @@ OutputFiles MakeFiles(const Content &content)
     for (const Radical &r : content.radicals)
         radicals.append(RadicalRecord(Glyph(r.form), r.key));
     if (!radicals.isEmpty())
-        out.wbzg = Encipher(RadicalPlainText(radicals));
+        out.wbzg = RadicalFile(radicals, DataKey());
     QByteArray pinyin;
     for (const Pinyin &p : content.pinyin)
         pinyin += PinyinRecord(p.pinyin, Glyph(p.ch));

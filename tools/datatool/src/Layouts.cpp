@@ -1,9 +1,12 @@
 #include "Layouts.h"
 
 #include "Gbk.h"
+#include "data/Encipher.h"
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace datatool {
@@ -187,23 +190,62 @@ QByteArray PinyinRecord(const QString &pinyin, const QByteArray &glyph)
     return CodeField(pinyin, 8) + "    " + CheckedGlyph(glyph) + "  ";
 }
 
-QByteArray RadicalPlainText(const QList<QByteArray> &records)
+namespace {
+
+// The enciphered file for this plain text, cut to length bytes, when the
+// bytes cut off encipher to zeros (so the program's zero padding gives them
+// back); empty otherwise. Only the last block is tried: blocks are enciphered
+// one by one.
+QByteArray CutEnciphered(const QByteArray &plain, qsizetype length, const TDataKey &key)
+{
+    std::array<std::uint8_t, 8> last{};
+    std::copy_n(plain.constData() + plain.size() - 8, 8, last.begin());
+    EncipherBlock(last.data(), key);
+    const qsizetype cut = plain.size() - length;
+    if (std::any_of(last.end() - cut, last.end(), [](std::uint8_t b) { return b != 0; }))
+        return {};
+    QByteArray file;
+    for (qsizetype p = 0; p < plain.size(); p += 8) {
+        std::array<std::uint8_t, 8> block{};
+        std::copy_n(plain.constData() + p, 8, block.begin());
+        EncipherBlock(block.data(), key);
+        file.append(reinterpret_cast<const char *>(block.data()), 8);
+    }
+    return file.left(length);
+}
+
+} // namespace
+
+QByteArray RadicalFile(const QList<QByteArray> &records, const TDataKey &key)
 {
     if (records.isEmpty())
         return {};
+    // Plain bytes after the records: a space, else any other printable byte.
+    QByteArray fillers(" ");
+    for (char c = '!'; c <= '~'; ++c)
+        fillers += c;
+    // Up to two cut bytes the search below finds at once; more would take
+    // billions of tries.
+    constexpr qsizetype MaxCut = 2;
     QList<QByteArray> drawable = records;
     for (int i = 0;; ++i) {
-        const qsizetype n = drawable.size();
-        // A deciphered length D gives D div 5 - 1 drawable records: look for a
-        // multiple of 8 in [5(n+1), 5(n+1)+4].
-        for (qsizetype d = 5 * (n + 1); d < 5 * (n + 2); ++d) {
-            if (d % 8 != 0)
-                continue;
+        const qsizetype length = (drawable.size() + 1) * RadicalRecordSize;
+        const qsizetype cut = (8 - length % 8) % 8; // D div 5 stays drawable + 1 for a cut under 5
+        if (cut <= MaxCut) {
             QByteArray text;
             for (const QByteArray &r : drawable)
                 text += r;
-            text += records.front(); // the record that is never drawn
-            return text.leftJustified(d, ' ');
+            const qsizetype tries = cut == 0 ? 1 : qsizetype(std::pow(double(fillers.size()), double(cut)));
+            for (qsizetype t = 0; t < tries; ++t) {
+                QByteArray after;
+                for (qsizetype k = 0, v = t; k < cut; ++k, v /= fillers.size())
+                    after += fillers.at(v % fillers.size());
+                for (const QByteArray &undrawn : records) {
+                    const QByteArray file = CutEnciphered(text + undrawn + after, length, key);
+                    if (!file.isEmpty())
+                        return file;
+                }
+            }
         }
         drawable.append(records.at(i % records.size()));
     }
@@ -353,6 +395,9 @@ VerifyResult VerifyDataFiles(const DataFiles &files, const TDataKey &key)
         const QByteArray text = Plain(files.wbzg, key);
         Checker check(result, "wbzg.dat", text, RadicalRecordSize);
         check.noZeroBytes();
+        if (files.wbzg.size() % RadicalRecordSize != 0)
+            check.error(QStringLiteral("the file is %1 bytes, not a whole number of %2-byte records")
+                            .arg(files.wbzg.size()).arg(RadicalRecordSize));
         QHash<char32_t, QByteArray> keyOf;
         int repeats = 0;
         for (int k = 0; k < counts.radical; ++k) {

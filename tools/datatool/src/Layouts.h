@@ -35,13 +35,16 @@ QByteArray CommonRecord(const QStringList &codes, const QByteArray &glyph);
 QByteArray RadicalRecord(const QByteArray &glyph, const QString &key);
 QByteArray PinyinRecord(const QString &pinyin, const QByteArray &glyph);
 
-// The plain text of wbzg.dat for the given real radical records. The count is
-// (deciphered length) div 5 - 1, so the last whole record is never drawn: the
-// text is laid out so that the drawable records are exactly the real ones (one
-// real record repeated at most when the lengths leave no other way), its
-// length is a multiple of 8 (no zero padding from the cipher) and the record
-// nobody draws is a copy of the first.
-QByteArray RadicalPlainText(const QList<QByteArray> &records);
+// wbzg.dat as it lies on disk, enciphered under key, for the given real
+// radical records. The program draws (deciphered length) div 5 - 1 records, so
+// the last whole record is never drawn: the drawable records are exactly the
+// real ones (one or two repeated only when the lengths leave no other way) and
+// the record nobody draws repeats one of them. The file itself is whole
+// records. Where that length is not a multiple of 8, the program deciphers a
+// zero-padded last block, so the enciphered last block must end in those zero
+// bytes: the record nobody draws and the plain bytes after the records (never
+// drawn, never zero) are chosen so that it does.
+QByteArray RadicalFile(const QList<QByteArray> &records, const TDataKey &key);
 
 // The five files as they lie on disk (wb.dat, wbzg.dat and py.dat enciphered).
 struct DataFiles {

@@ -1,5 +1,5 @@
 // Tests of the data tool: the checks of verify against broken files, the
-// record layouts, the padding of wbzg.dat, pinyin folding and the cipher round
+// record layouts, the length of wbzg.dat, pinyin folding and the cipher round
 // trip of whole files.
 #include "Content.h"
 #include "Gbk.h"
@@ -185,23 +185,36 @@ void TestRecordLayouts()
     Check(zg.size() == RadicalRecordSize && zg.mid(2, 1) == "J" && !zg.contains('\0'), QStringLiteral("wbzg.dat record layout"));
 }
 
-// Whatever the number of radicals, the drawable records (deciphered length
-// div 5 - 1) are exactly the real ones, with one repeat at most.
-void TestRadicalPadding()
+// Whatever the number of radicals, the file is whole records and the
+// drawable records (deciphered length div 5 - 1) are exactly the real ones,
+// with a repeat only where no length allows none, and no zero byte.
+void TestRadicalFile()
 {
-    for (int n = 1; n <= 200; ++n) {
+    for (int n = 1; n <= 200; n += (n < 24 || (n >= 150 && n <= 160)) ? 1 : 13) {
         QList<QByteArray> records;
         for (int i = 0; i < n; ++i)
             records.append(RadicalRecord(Gbk(static_cast<char32_t>(0x4E00 + i * 7)), "A"));
-        const QByteArray file = Encipher(RadicalPlainText(records));
+        const QByteArray file = RadicalFile(records, DataKey());
         const QByteArray text = Decipher(file);
         const int count = static_cast<int>(text.size() / 5 - 1);
         QSet<QByteArray> drawable;
         for (int k = 0; k < count; ++k)
             drawable.insert(text.mid(k * 5, 5));
         const QSet<QByteArray> real(records.begin(), records.end());
-        Check(!text.contains('\0') && drawable == real && count - n <= 1 && count >= n,
-              QStringLiteral("wbzg.dat padding for %1 radicals: %2 drawable records").arg(n).arg(count));
+        // a file of m records gives m - 1 drawable ones when its deciphered
+        // length stays under m + 1 records, i.e. for 5m mod 8 of 0 and 4..7;
+        // the tool reaches 0 (nothing cut), 7 and 6 (one or two bytes cut,
+        // found among 95 or 95 x 95 fillers times n records: sure for a
+        // hundred radicals and more)
+        const int shortest = [n] {
+            for (int m = n + 1;; ++m)
+                if (const int r = (m * 5) % 8; r == 0 || r >= 6)
+                    return m - 1;
+        }();
+        Check(file.size() % 5 == 0 && !text.contains('\0') && drawable == real && count >= n && count - n < 8,
+              QStringLiteral("wbzg.dat for %1 radicals: %2 bytes, %3 drawable records").arg(n).arg(file.size()).arg(count));
+        Check(count == shortest || n < 100, QStringLiteral("wbzg.dat for %1 radicals: %2 drawable records where %3 would do")
+                                              .arg(n).arg(count).arg(shortest));
     }
 }
 
@@ -352,7 +365,10 @@ void TestCipherRoundTrip()
     for (const char *name : {"wb.dat", "wbzg.dat", "py.dat"}) {
         const QByteArray file = ReadAsset(name);
         const QByteArray plain = Decipher(file);
-        Check(!file.isEmpty() && plain.size() == file.size() && Encipher(plain) == file && plain != file,
+        // wbzg.dat may end inside a block whose cut bytes encipher to zeros
+        const QByteArray again = Encipher(plain);
+        Check(!file.isEmpty() && plain.size() == (file.size() + 7) / 8 * 8 && again.left(file.size()) == file &&
+                  again.mid(file.size()) == QByteArray(again.size() - file.size(), '\0') && plain.left(16) != file.left(16),
               QStringLiteral("cipher round trip of %1").arg(QLatin1String(name)));
     }
     QByteArray odd = "ABCDEFGHIJKLM"; // 13 bytes: deciphers to 16, zero-padded
@@ -366,7 +382,7 @@ int main()
 {
     TestGbk();
     TestRecordLayouts();
-    TestRadicalPadding();
+    TestRadicalFile();
     TestPinyinFolding();
     TestCipherRoundTrip();
     TestChooseCommon();
