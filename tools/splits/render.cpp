@@ -18,6 +18,7 @@ constexpr int Background = 238;                  // the window's light grey (#ee
 constexpr int OutlineFill = 255;
 constexpr int OutlineEdge = 150;
 constexpr int LetterGrey = 34;
+constexpr int SignGrey = 68; // the structure sign: apart from the letters' grey
 // A solid radical whose drawing fits in a box this small (in picture pixels at 1x) is a dot or a
 // short stroke: it gets a ring around it so that it is seen at a glance.
 constexpr double Lone = 10;
@@ -39,6 +40,14 @@ const unsigned char Font5x7[26][7] = {
     {0x88, 0x88, 0x50, 0x20, 0x20, 0x20, 0x20}, {0xF8, 0x08, 0x10, 0x20, 0x40, 0x80, 0xF8},
 };
 
+// One pixel of a 1x drawing at scale: a scale x scale block from x, y, inside the image.
+void fillBlock(QImage *grey, int x, int y, int scale, int value)
+{
+    for (int py = std::max(y, 0); py < std::min(y + scale, grey->height()); ++py)
+        for (int px = std::max(x, 0); px < std::min(x + scale, grey->width()); ++px)
+            grey->scanLine(py)[px] = uchar(value);
+}
+
 // A key letter: the 5x7 glyph stretched to 6x10 (each row drawn 1 to 2 times, each column with
 // its left neighbour so that strokes are two pixels wide), times scale.
 void drawLetter(QImage *grey, int x, int y, QChar c, int scale)
@@ -51,16 +60,23 @@ void drawLetter(QImage *grey, int x, int y, QChar c, int scale)
         const unsigned char bits = rows[r * 7 / LetterHeight];
         for (int b = 0; b < LetterWidth; ++b) {
             const bool on = (b < 5 && (bits & (0x80 >> b))) || (b > 0 && (bits & (0x80 >> (b - 1))));
-            if (!on)
-                continue;
-            for (int dy = 0; dy < scale; ++dy)
-                for (int dx = 0; dx < scale; ++dx) {
-                    const int px = x + b * scale + dx, py = y + r * scale + dy;
-                    if (px >= 0 && py >= 0 && px < grey->width() && py < grey->height())
-                        grey->scanLine(py)[px] = uchar(LetterGrey);
-                }
+            if (on)
+                fillBlock(grey, x + b * scale, y + r * scale, scale, LetterGrey);
         }
     }
+}
+
+// Pixels more than half covered in a coverage layer: those that come out in the darker half of
+// the colour steps.
+int inkOf(const QImage &cover)
+{
+    int ink = 0;
+    for (int y = 0; y < cover.height(); ++y) {
+        const uchar *c = cover.constScanLine(y);
+        for (int x = 0; x < cover.width(); ++x)
+            ink += (c[x] * ColourSteps + 127) / 255 > ColourSteps / 2 ? 1 : 0;
+    }
+    return ink;
 }
 
 QImage blank(int scale, int fill)
@@ -95,28 +111,59 @@ void drawCharacter(QPainter &grey, QPainter *solid, const Outline &o, const QRec
     grey.restore();
     if (!solid || solidStrokes.isEmpty())
         return;
-    place(*solid);
-    solid->setPen(Qt::NoPen);
+    const auto fillSolid = [&](QPainter &p) {
+        place(p);
+        p.setPen(Qt::NoPen);
+        for (int i : solidStrokes) {
+            if (i < 0 || i >= o.strokes.size())
+                continue;
+            // a hair wider than the outline itself, so thin strokes stay visible at 1:1
+            QPainterPathStroker widen;
+            widen.setWidth(px * 0.7);
+            p.fillPath(o.strokes[i], Qt::white);
+            p.fillPath(widen.createStroke(o.strokes[i]), Qt::white);
+        }
+        p.restore();
+    };
+    fillSolid(*solid);
     QRectF bounds;
-    for (int i : solidStrokes) {
-        if (i < 0 || i >= o.strokes.size())
-            continue;
-        // a hair wider than the outline itself, so thin strokes stay visible at 1:1
-        QPainterPathStroker widen;
-        widen.setWidth(px * 0.7);
-        solid->fillPath(o.strokes[i], Qt::white);
-        solid->fillPath(widen.createStroke(o.strokes[i]), Qt::white);
-        bounds = bounds.united(o.strokes[i].boundingRect());
+    for (int i : solidStrokes)
+        if (i >= 0 && i < o.strokes.size())
+            bounds = bounds.united(o.strokes[i].boundingRect());
+    // The ink the part has at 1x, whatever the scale drawn at.
+    QImage one(PictureWidth, PictureHeight, QImage::Format_Grayscale8);
+    one.fill(0);
+    {
+        QPainter p(&one);
+        p.setRenderHint(QPainter::Antialiasing);
+        fillSolid(p);
     }
-    if (std::max(bounds.width(), bounds.height()) < Lone * px) {
+    if (std::max(bounds.width(), bounds.height()) < Lone * px || inkOf(one) < LeastInk) {
+        place(*solid);
         QPen ring(Qt::white);
-        ring.setWidthF(px * 1.5);
+        ring.setWidthF(px * 2);
         solid->setPen(ring);
         solid->setBrush(Qt::NoBrush);
-        const double r = std::max(bounds.width(), bounds.height()) / 2 + px * 3.5;
-        solid->drawEllipse(bounds.center(), r, r);
+        const double w = std::max(bounds.width(), bounds.height() * 0.6), h = std::max(bounds.height(), bounds.width() * 0.6);
+        solid->drawEllipse(bounds.center(), w / 2 + px * 3.5, h / 2 + px * 3.5);
+        solid->restore();
     }
-    solid->restore();
+}
+
+// The structure an identification letter names, as a small dark-grey sign 7 x 9 above its letter
+// (times scale): a box split down the middle (left-right), across (top-bottom) or whole.
+void drawStructure(QImage *grey, int x, int y, Structure s, int scale)
+{
+    if (s == Structure::None)
+        return;
+    constexpr int W = 7, H = 9;
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c) {
+            const bool edge = r == 0 || r == H - 1 || c == 0 || c == W - 1;
+            const bool on = edge || (s == Structure::LeftRight && c == W / 2) || (s == Structure::TopBottom && r == H / 2);
+            if (on)
+                fillBlock(grey, x + c * scale, y + r * scale, scale, SignGrey);
+        }
 }
 
 // The picture in the palette: greys where there is no solid coverage, else the colour step of
@@ -161,10 +208,10 @@ QList<Copy> copiesFor(const radicals::Chart &chart, const QString &strokes, cons
                 out.append({all, code[k]});
             return out;
         }
-        const QList<int> read = radicalCharacterStrokes(*r, strokes);
-        for (int k = 0; k < read.size() && k + 1 < code.size(); ++k)
-            if (code[k + 1] != u'l')
-                out.append({{read[k]}, code[k + 1]});
+        // a single stroke is key, key, l, l: the l's are fillers and stand for no stroke
+        const QList<int> read = strokes.size() == 1 ? QList<int>{0} : radicalCharacterStrokes(*r, strokes);
+        for (int k = 1; k < code.size(); ++k)
+            out.append({k <= read.size() ? QList<int>{read[k - 1]} : QList<int>{}, code[k]});
         return out;
     }
     const qsizetype n = split.parts.size();
@@ -176,7 +223,25 @@ QList<Copy> copiesFor(const radicals::Chart &chart, const QString &strokes, cons
         pick = {0, 1, 2, n - 1};
     for (qsizetype j = 0; j < pick.size(); ++j)
         out.append({split.parts[pick[j]].strokes, j < code.size() ? code[j] : QChar()});
+    if (n < 4 && code.size() == n + 1) {
+        const QChar id = code.back();
+        const int column = int(identificationRow(lastStrokeType(chart, strokes, split)).indexOf(id));
+        out.append({{identificationStroke(chart, strokes, split)}, id, Structure(column)});
+    }
     return out;
+}
+
+static_assert(Greys[LetterIndex] == LetterGrey && Greys[SignIndex] == SignGrey && FirstInkIndex == GreyCount + ColourSteps / 2);
+
+QImage letterBitmap(QChar c)
+{
+    QImage img(LetterWidth, LetterHeight, QImage::Format_Grayscale8);
+    img.fill(0);
+    drawLetter(&img, 0, 0, c, 1);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.scanLine(y)[x] = img.scanLine(y)[x] == LetterGrey ? LetterIndex : 0;
+    return img;
 }
 
 QList<QRgb> paletteColours()
@@ -209,8 +274,10 @@ QImage renderCopies(const Outline &outline, const QList<Copy> &copies, int scale
         drawCharacter(g, &c, outline, QRectF(left(k), (PictureHeight - size) / 2.0, size, size), copies[k].solid);
     g.end();
     c.end();
-    for (int k = 0; k < copies.size(); ++k)
+    for (int k = 0; k < copies.size(); ++k) {
         drawLetter(&grey, (left(k) + size + 2) * scale, (PictureHeight - LetterHeight - 2) * scale, copies[k].letter, scale);
+        drawStructure(&grey, (left(k) + size + 2) * scale, (PictureHeight - LetterHeight - 15) * scale, copies[k].structure, scale);
+    }
     return compose(grey, cover);
 }
 

@@ -4,6 +4,8 @@
 //   splits_tests pictures    every committed GIF decodes at 220x56, one frame, no transparency,
 //                            and the numbers are exactly those of pictures.tsv and the qrc
 //   splits_tests regenerate  the committed GIFs and qrc are byte for byte what the tool makes
+//   splits_tests letters     every committed picture shows its full code's letters in order, and
+//                            every part it shows has enough red to be seen at 1x
 //   splits_tests agreement   a character with a picture of its own is cut alike in every picture
 //                            it stands in, and no picture is a whole-character fallback
 // When a source is missing (rime-data-stroke, hanzi-writer-data) a test says so and is skipped
@@ -16,6 +18,7 @@
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -249,6 +252,118 @@ int pictures(const wubi::Sources &s)
     return failures ? 1 : 0;
 }
 
+// A picture as palette indices, -1 for a colour outside the palette.
+QList<QList<int>> paletteIndices(const QImage &img)
+{
+    const QList<QRgb> palette = wubi::paletteColours();
+    QList<QList<int>> out(img.height(), QList<int>(img.width(), -1));
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            out[y][x] = int(palette.indexOf(img.pixel(x, y) | 0xff000000u));
+    return out;
+}
+
+// The pixels of a set, moved so that its box starts at 0,0.
+QSet<std::pair<int, int>> normalised(const QList<std::pair<int, int>> &pixels)
+{
+    int x0 = INT_MAX, y0 = INT_MAX;
+    for (const auto &[x, y] : pixels) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+    }
+    QSet<std::pair<int, int>> out;
+    for (const auto &[x, y] : pixels)
+        out.insert({x - x0, y - y0});
+    return out;
+}
+
+// The key letters a picture shows, left to right, read by matching its letter-grey pixels with
+// the letters' bitmaps ('?' for a shape that is no letter).
+QString lettersIn(const QList<QList<int>> &idx, const QHash<QSet<std::pair<int, int>>, QChar> &font)
+{
+    const int h = int(idx.size()), w = h ? int(idx[0].size()) : 0;
+    QString out;
+    QList<std::pair<int, int>> letter;
+    int lastColumn = -100;
+    const auto flush = [&] {
+        if (!letter.isEmpty())
+            out += font.value(normalised(letter), u'?');
+        letter.clear();
+    };
+    for (int x = 0; x < w; ++x) {
+        QList<std::pair<int, int>> column;
+        for (int y = 0; y < h; ++y)
+            if (idx[y][x] == wubi::LetterIndex)
+                column.append({x, y});
+        if (column.isEmpty())
+            continue;
+        if (x - lastColumn > 3) // letters stand a character's width apart
+            flush();
+        letter += column;
+        lastColumn = x;
+    }
+    flush();
+    return out;
+}
+
+// Every committed picture shows exactly the letters of its full code, in order, one per copy, and
+// every copy that stands for a part of the character has at least LeastInk red pixels (a small
+// part is ringed); the filler l of a single stroke (ggll) stands for none.
+int letters(const wubi::Sources &s)
+{
+    QHash<QSet<std::pair<int, int>>, QChar> font;
+    for (char16_t c = u'A'; c <= u'Z'; ++c) {
+        const QImage b = wubi::letterBitmap(QChar(c));
+        QList<std::pair<int, int>> pixels;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (b.constScanLine(y)[x] == wubi::LetterIndex)
+                    pixels.append({x, y});
+        const auto key = normalised(pixels);
+        expect(!pixels.isEmpty() && !font.contains(key), QStringLiteral("letter %1 is empty or drawn like %2").arg(QChar(c)).arg(font.value(key)));
+        font.insert(key, QChar(c));
+    }
+    int checked = 0, identification = 0;
+    for (const wubi::PictureEntry &e : s.list) {
+        const QImage img(resources() + QStringLiteral("/gif/%1.gif").arg(e.number), "GIF");
+        expect(!img.isNull(), QStringLiteral("%1 %2: cannot read the picture").arg(e.number).arg(e.character));
+        if (img.isNull())
+            continue;
+        const QList<QList<int>> idx = paletteIndices(img);
+        const QString want = e.code.toUpper(), shown = lettersIn(idx, font);
+        expect(shown == want, QStringLiteral("%1 %2: the picture shows %3, the full code is %4").arg(e.number).arg(e.character, shown, want));
+        const bool filler = s.strokes.value(e.character).size() == 1; // its code is key key l l
+        const int slot = img.width() / int(std::max<qsizetype>(1, want.size()));
+        for (int k = 0; k < want.size(); ++k) {
+            int ink = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = k * slot; x < (k + 1) * slot; ++x)
+                    ink += idx[y][x] >= wubi::FirstInkIndex ? 1 : 0;
+            if (filler && k >= 2)
+                expect(ink == 0, QStringLiteral("%1 %2: the filler L of copy %3 shows red").arg(e.number).arg(e.character).arg(k + 1));
+            else
+                expect(ink >= wubi::LeastInk, QStringLiteral("%1 %2: copy %3 (%4) has %5 red pixels, under %6")
+                                                  .arg(e.number).arg(e.character).arg(k + 1).arg(want[k]).arg(ink).arg(wubi::LeastInk));
+        }
+        // the structure sign stands in the last copy exactly where the code ends in an
+        // identification letter: two or three radicals
+        QString error;
+        const qsizetype parts = wubi::planPicture(s, e, &error).split.parts.size();
+        bool sign = false, signElsewhere = false;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (idx[y][x] == wubi::SignIndex)
+                    (x >= img.width() - slot ? sign : signElsewhere) = true;
+        expect(sign == (parts == 2 || parts == 3) && !signElsewhere,
+               QStringLiteral("%1 %2: %3 radicals, %4 structure sign").arg(e.number).arg(e.character).arg(parts)
+                   .arg(sign ? u"a"_qs : u"no"_qs));
+        identification += sign ? 1 : 0;
+        ++checked;
+    }
+    std::printf("%d pictures: letters read and red counted; %d end in an identification letter\n", checked, identification);
+    return failures ? 1 : 0;
+}
+
 int regenerate(const wubi::Sources &s)
 {
     QTemporaryDir tmp;
@@ -301,6 +416,8 @@ int main(int argc, char **argv)
         return regenerate(s);
     if (mode == u"agreement")
         return agreement(s);
-    std::fprintf(stderr, "usage: splits_tests rules|overrides|pictures|regenerate|agreement\n");
+    if (mode == u"letters")
+        return letters(s);
+    std::fprintf(stderr, "usage: splits_tests rules|overrides|pictures|regenerate|agreement|letters\n");
     return 2;
 }

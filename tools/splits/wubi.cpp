@@ -31,27 +31,53 @@ QString identificationRow(QChar t)
     }
 }
 
-QChar lastStrokeType(const Chart &chart, const QString &strokes, const Split &split)
+namespace {
+
+// The part whose last stroke the identification code reads: the last, or the one before 辶/廴.
+const Part *identifiedPart(const Split &split)
 {
     if (split.parts.isEmpty())
-        return {};
+        return nullptr;
     qsizetype i = split.parts.size() - 1;
     const QString &lastForm = split.parts[i].form;
     if ((lastForm == u"辶" || lastForm == u"廴") && i > 0)
         --i;
-    const Part &p = split.parts[i];
+    return &split.parts[i];
+}
+
+} // namespace
+
+QChar lastStrokeType(const Chart &chart, const QString &strokes, const Split &split)
+{
+    const Part *p = identifiedPart(split);
+    if (!p)
+        return {};
     static const QSet<QString> hook = {u"力"_qs, u"刀"_qs, u"九"_qs, u"匕"_qs, u"方"_qs, u"乃"_qs};
     static const QSet<QString> dagger = {u"戈"_qs, u"戋"_qs};
-    if (const Radical *r = chart.find(p.form); r && !r->lastStroke.isNull())
+    if (const Radical *r = chart.find(p->form); r && !r->lastStroke.isNull())
         return r->lastStroke;
-    if (hook.contains(p.form))
+    if (hook.contains(p->form))
         return u'z';
-    if (dagger.contains(p.form))
+    if (dagger.contains(p->form))
         return u'p';
-    if (p.strokes.isEmpty())
+    if (p->strokes.isEmpty())
         return {};
-    const int last = p.strokes.last();
+    const int last = p->strokes.last();
     return last >= 0 && last < strokes.size() ? strokes[last] : QChar();
+}
+
+int identificationStroke(const Chart &chart, const QString &strokes, const Split &split)
+{
+    const Part *p = identifiedPart(split);
+    const QChar type = lastStrokeType(chart, strokes, split);
+    if (!p || p->strokes.isEmpty())
+        return -1;
+    for (qsizetype k = p->strokes.size() - 1; k >= 0; --k) {
+        const int i = p->strokes[k];
+        if (i >= 0 && i < strokes.size() && strokes[i] == type)
+            return i;
+    }
+    return p->strokes.last();
 }
 
 QString radicalCharacterCode(const Radical &r)

@@ -33,6 +33,9 @@ QString identificationRow(QChar strokeType);
 // parts: the last stroke of the last part, except 辶/廴 (the part before them counts),
 // 力 刀 九 匕 方 乃 (折), 戈 戋 (撇) and split-only shapes that name their own last stroke.
 QChar lastStrokeType(const radicals::Chart &chart, const QString &strokes, const Split &split);
+// The index of the stroke that reading is: the last stroke of that type in that part (the 折 of
+// 力, the 丿 of 戈, the 丨 of 车 written last in 载), -1 for an empty split.
+int identificationStroke(const radicals::Chart &chart, const QString &strokes, const Split &split);
 
 // The code of a radical character (key name or radical character) under the rules, or an
 // empty string when the form is only a component. For a single-stroke radical: key key l l.
