@@ -31,24 +31,76 @@ bool loadSources(Sources *s, QString *error)
     }
     for (const PictureEntry &e : s->list)
         s->outlines.insert(e.character, loadOutline(s->outlineDir, e.character));
-    // Components first: a character's split is settled after those of the characters with fewer
-    // strokes, which are the only ones that can stand inside it.
+    // Characters without a picture that have a code of their own (尧 atgq, 臧 dndt) are components
+    // too, where their strokes stand in a picture's character: split by the same rules from that
+    // code, they cut those characters as their own code does.
+    s->codes = loadFullCodes(u"/usr/share/rime-data/wubi86.dict.yaml"_qs);
+    const QHash<QString, QString> &codes = s->codes;
+    if (codes.isEmpty()) {
+        *error = u"no Jidian codes: install rime-data-wubi"_qs;
+        return false;
+    }
+    QSet<QString> pictured;
+    for (const PictureEntry &e : s->list)
+        pictured.insert(e.character);
     std::vector<PictureEntry> order = s->list;
-    std::stable_sort(order.begin(), order.end(), [s](const PictureEntry &a, const PictureEntry &b) {
-        return s->strokes.value(a.character).size() < s->strokes.value(b.character).size();
+    QHash<QString, Outline> tableOutlines;
+    for (auto it = codes.begin(); it != codes.end(); ++it) {
+        const QString strokes = s->strokes.value(it.key());
+        if (pictured.contains(it.key()) || strokes.size() < 2 || it.value().size() < 3)
+            continue;
+        const bool inside = std::any_of(s->list.begin(), s->list.end(), [&](const PictureEntry &e) {
+            const QString &whole = s->strokes[e.character];
+            return whole.size() > strokes.size() && whole.contains(strokes);
+        });
+        if (!inside)
+            continue;
+        const Outline o = loadOutline(s->outlineDir, it.key());
+        if (o.isValid() && o.strokes.size() == strokes.size()) {
+            tableOutlines.insert(it.key(), o);
+            order.push_back({0, it.key(), it.value()});
+        }
+    }
+    // Components first: a character's split is settled after those of the characters with fewer
+    // strokes, which are the only ones that can stand inside it. Number 0: from the code table.
+    std::sort(order.begin(), order.end(), [s](const PictureEntry &a, const PictureEntry &b) {
+        const qsizetype na = s->strokes.value(a.character).size(), nb = s->strokes.value(b.character).size();
+        return na != nb ? na < nb : (a.number != b.number ? a.number < b.number : a.character < b.character);
     });
     s->components.clear();
+    s->tableComponents = 0;
     QSet<QString> seen;
     for (const PictureEntry &e : order) {
-        Split split = planPicture(*s, e, error).split; // its occurrences point into s->components
+        const bool table = e.number == 0;
+        // its occurrences point into s->components
+        Split split = table ? deriveSplit(*s, e, tableOutlines.value(e.character), error) : planPicture(*s, e, error).split;
         if (!error->isEmpty())
             return false;
         if (split.parts.size() >= 2 && !seen.contains(e.character)) {
             seen.insert(e.character);
-            s->components.append({e.character, s->strokes.value(e.character), s->outlines.value(e.character), split});
+            s->components.append({e.character, s->strokes.value(e.character),
+                                  table ? tableOutlines.value(e.character) : s->outlines.value(e.character), split});
+            s->tableComponents += table ? 1 : 0;
         }
     }
     return true;
+}
+
+Split deriveSplit(const Sources &s, const PictureEntry &e, const Outline &outline, QString *error)
+{
+    const QString strokes = s.strokes.value(e.character);
+    const auto ov = std::find_if(s.overrides.begin(), s.overrides.end(),
+                                 [&](const Override &o) { return o.character == e.character; });
+    if (ov != s.overrides.end()) {
+        const QString fault = ov->fallback ? u"a component cannot be shown whole"_qs
+                                           : checkSplit(s.chart, strokes, e.code, ov->split);
+        if (!fault.isEmpty())
+            *error = QStringLiteral("overrides.tsv line %1 (%2): %3").arg(ov->line).arg(e.character, fault);
+        return fault.isEmpty() ? ov->split : Split{};
+    }
+    const QList<Occurrence> inside = occurrencesIn(s.components, e.character, strokes, outline);
+    const Derivation d = derive(s.chart, e.character, strokes, e.code, &outline, &inside);
+    return d.outcome == Outcome::None ? Split{} : d.split;
 }
 
 Picture planPicture(const Sources &s, const PictureEntry &e, QString *error)

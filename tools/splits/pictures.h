@@ -19,8 +19,12 @@ struct Sources {
     QString outlineDir;
     QHash<QString, Outline> outlines; // of every picture's character
     // Every picture's character whose own split has two or more parts, with that split, for the
-    // agreement of the pictures of the characters it stands in.
+    // agreement of the pictures of the characters it stands in; then the characters of the code
+    // table without a picture whose strokes stand in a picture's character, split from their own
+    // code (tableComponents of them).
     QList<Component> components;
+    int tableComponents = 0;
+    QHash<QString, QString> codes; // full code of every character of the code table
 };
 
 // Loads everything from the default places and settles the splits of the components; false and
@@ -46,6 +50,10 @@ struct Picture {
 Picture makePicture(const Sources &s, const PictureEntry &e, QString *error, int scale = 1);
 // The same without drawing the picture.
 Picture planPicture(const Sources &s, const PictureEntry &e, QString *error);
+// The split of a component without a picture: its override (checked; a failing one is an error),
+// else the split derived from its code (empty when none reproduces it) with the components of
+// fewer strokes that stand in it.
+Split deriveSplit(const Sources &s, const PictureEntry &e, const Outline &outline, QString *error);
 
 struct Counts {
     int override = 0, unique = 0, preferred = 0, fallback = 0;

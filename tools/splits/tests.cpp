@@ -152,10 +152,14 @@ int overrides(const wubi::Sources &s)
         const QString strokes = s.strokes.value(o.character);
         const auto e = std::find_if(s.list.begin(), s.list.end(),
                                     [&](const wubi::PictureEntry &p) { return p.character == o.character; });
-        expect(e != s.list.end(), o.character + u": not a drill character"_qs);
-        if (e == s.list.end())
+        // a character without a picture may be authored where it is a component of pictures
+        const bool component = std::any_of(s.components.begin(), s.components.end(),
+                                           [&](const wubi::Component &c) { return c.character == o.character; });
+        expect(e != s.list.end() || component, o.character + u": neither a drill character nor a component"_qs);
+        const QString code = e != s.list.end() ? e->code : s.codes.value(o.character);
+        if (code.isEmpty())
             continue;
-        const QString fault = wubi::checkSplit(s.chart, strokes, e->code, o.split);
+        const QString fault = wubi::checkSplit(s.chart, strokes, code, o.split);
         expect(fault.isEmpty(), QStringLiteral("overrides.tsv line %1 (%2): %3").arg(o.line).arg(o.character, fault));
     }
     // The same checks reject a broken override: the first one with a stroke dropped.
@@ -216,8 +220,9 @@ int agreement(const wubi::Sources &s)
                        .arg(wubi::formatSplit(s.chart, pic.split), wubi::formatSplit(s.chart, o.component->split)));
         }
     }
-    std::printf("%d components with pictures of their own, %d places where one stands in another picture, %d fallbacks\n",
-                int(s.components.size()), pairs, fallbacks);
+    std::printf("%d components with pictures of their own, %d from the code table without one, %d places where one "
+                "stands in another picture, %d fallbacks\n",
+                int(s.components.size()) - s.tableComponents, s.tableComponents, pairs, fallbacks);
     return failures ? 1 : 0;
 }
 

@@ -655,6 +655,30 @@ QHash<QString, QString> loadStrokeTypes(const QString &path)
     return types;
 }
 
+QHash<QString, QString> loadFullCodes(const QString &path)
+{
+    QHash<QString, QString> full;
+    QSet<QString> ambiguous;
+    for (const QString &line : dataLines(path)) {
+        if (line.startsWith(u'#'))
+            continue;
+        const QStringList c = line.split(u'\t');
+        if (c.size() < 2 || c[0].toUcs4().size() != 1 || c[1].isEmpty() || c[1].size() > 4
+            || std::any_of(c[1].begin(), c[1].end(), [](QChar k) { return k < u'a' || k > u'y'; }))
+            continue;
+        const QString have = full.value(c[0]);
+        if (c[1].size() > have.size()) {
+            full.insert(c[0], c[1]);
+            ambiguous.remove(c[0]);
+        } else if (c[1].size() == have.size() && c[1] != have) {
+            ambiguous.insert(c[0]);
+        }
+    }
+    for (const QString &ch : ambiguous)
+        full.remove(ch);
+    return full;
+}
+
 bool loadComponents(Chart *chart, const QString &path, QString *error)
 {
     QFile f(path);

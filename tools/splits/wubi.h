@@ -100,6 +100,9 @@ bool parseSplit(const radicals::Chart &chart, const QString &text, Split *split,
 
 // Sources. The full codes come with the picture list (tools/datatool/pictures.tsv).
 QHash<QString, QString> loadStrokeTypes(const QString &path); // last (mainland) row per character
+// The full code of every single character of the Jidian table (its longest code without the
+// wildcard z); a character with two different longest codes is left out.
+QHash<QString, QString> loadFullCodes(const QString &path);
 
 // Adds the split-only shapes of components.tsv to the chart: key, form, strokes, wrap (frames),
 // close ("end": a frame's closing strokes end the character; "any"; "-"), last (the stroke type
