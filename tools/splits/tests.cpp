@@ -134,6 +134,33 @@ int rules(const wubi::Sources &s)
     }
     expect(rejected == int(std::size(wrong)), u"wrong splits rejected: "_qs + QString::number(rejected));
 
+    // The stroke an identification letter reads, as the picture marks it (1-based).
+    struct Identified {
+        const char16_t *character;
+        const char16_t *code;
+        const char16_t *split;
+        int stroke;
+    };
+    const Identified identified[] = {
+        {u"汉", u"icy", u"氵=1-3 又=4-5", 5},             // the last stroke
+        {u"这", u"ypi", u"文=1-4 辶=5-7", 4},             // 辶: the last stroke of the part before it
+        {u"伐", u"wat", u"亻=1-2 戈=3-6", 5},             // 戈 ends in its 丿, not the dot
+        {u"历", u"dlv", u"厂=1-2 力=3-4", 3},             // 力 ends in its 折, written first
+    };
+    for (const Identified &k : identified) {
+        const QString ch = QString::fromUtf16(k.character);
+        wubi::Split split;
+        QString error;
+        if (!wubi::parseSplit(s.chart, QString::fromUtf16(k.split), &split, &error)) {
+            expect(false, ch + u": "_qs + error);
+            continue;
+        }
+        const QString strokes = s.strokes.value(ch);
+        expect(wubi::checkSplit(s.chart, strokes, QString::fromUtf16(k.code), split).isEmpty(), ch + u": split rejected"_qs);
+        const int got = wubi::identificationStroke(s.chart, strokes, split) + 1;
+        expect(got == k.stroke, QStringLiteral("%1: identification letter reads stroke %2, not %3").arg(ch).arg(got).arg(k.stroke));
+    }
+
     // Single rules.
     expect(wubi::identificationRow(u'h') == u"gfd" && wubi::identificationRow(u'z') == u"nbv", u"identification rows"_qs);
     const radicals::Radical *li = s.chart.find(u"力"_qs);
@@ -199,6 +226,23 @@ int agreement(const wubi::Sources &s)
                                                               s.outlines.value(u"南"_qs));
     expect(std::none_of(inNan.begin(), inNan.end(), [](const wubi::Occurrence &o) { return o.component->character == u"于"; }),
            u"于 taken for the 干 of 南"_qs);
+
+    // Components from the code table: 尧 (atgq, no picture of its own) is 七 丿 一 儿, so 绕 cut
+    // as 纟 七 𠂉 勹, with 丿 and 一 in one part, does not agree with it.
+    const auto yao = std::find_if(s.components.begin(), s.components.end(),
+                                  [](const wubi::Component &c) { return c.character == u"尧"; });
+    expect(yao != s.components.end() && partition(yao->split) == u"a:1,2 t:3 g:4 q:5,6",
+           u"尧 is not a component split as 七 丿 一 儿: "_qs + (yao != s.components.end() ? partition(yao->split) : QString()));
+    const QList<wubi::Occurrence> inRao = wubi::occurrencesIn(s.components, u"绕"_qs, s.strokes.value(u"绕"_qs),
+                                                              s.outlines.value(u"绕"_qs));
+    const auto yaoAt = std::find_if(inRao.begin(), inRao.end(),
+                                    [](const wubi::Occurrence &o) { return o.component->character == u"尧"; });
+    expect(yaoAt != inRao.end() && yaoAt->at == 3, u"尧 not found at stroke 4 of 绕"_qs);
+    wubi::Split joined;
+    expect(wubi::parseSplit(s.chart, u"纟=1-3 七=4-5 𠂉=6-7 勹=8-9"_qs, &joined, &error), error);
+    if (yaoAt != inRao.end())
+        expect(!wubi::cutsAlike(joined, *yaoAt), u"纟 七 𠂉 勹 passes as agreeing with 尧 = 七 丿 一 儿"_qs);
+    expect(s.tableComponents > 0, u"no components from the code table"_qs);
 
     int pairs = 0, fallbacks = 0;
     for (const wubi::PictureEntry &e : s.list) {
