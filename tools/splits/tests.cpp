@@ -205,22 +205,32 @@ int overrides(const wubi::Sources &s)
     return failures ? 1 : 0;
 }
 
+// A component stands in a character at stroke `at` (1-based) with the split `own`, and `wrong`, a
+// split of the character that cuts it otherwise, does not agree with it.
+void expectDisagrees(const wubi::Sources &s, const QString &component, const QString &own, const QString &character,
+                     int at, const QString &wrong)
+{
+    const auto c = std::find_if(s.components.begin(), s.components.end(),
+                                [&](const wubi::Component &k) { return k.character == component; });
+    expect(c != s.components.end() && partition(c->split) == own,
+           component + u" is not a component split as "_qs + own + u": "_qs + (c != s.components.end() ? partition(c->split) : QString()));
+    const QList<wubi::Occurrence> inside = wubi::occurrencesIn(s.components, character, s.strokes.value(character),
+                                                               s.outlines.value(character));
+    const auto o = std::find_if(inside.begin(), inside.end(),
+                                [&](const wubi::Occurrence &k) { return k.component->character == component; });
+    expect(o != inside.end() && o->at == at - 1, QStringLiteral("%1 not found at stroke %2 of %3").arg(component).arg(at).arg(character));
+    wubi::Split split;
+    QString error;
+    expect(wubi::parseSplit(s.chart, wrong, &split, &error), error);
+    if (o != inside.end())
+        expect(!wubi::cutsAlike(split, *o), QStringLiteral("%1 passes as agreeing with %2").arg(wrong, component));
+}
+
 int agreement(const wubi::Sources &s)
 {
-    // The check itself: 锋 cut as 钅 夂 羊下 does not agree with the picture of 丰.
-    const auto feng = std::find_if(s.components.begin(), s.components.end(),
-                                   [](const wubi::Component &c) { return c.character == u"丰"; });
-    expect(feng != s.components.end(), u"丰 is not a component"_qs);
-    const QList<wubi::Occurrence> inFeng = wubi::occurrencesIn(s.components, u"锋"_qs, s.strokes.value(u"锋"_qs),
-                                                               s.outlines.value(u"锋"_qs));
-    const auto at = std::find_if(inFeng.begin(), inFeng.end(),
-                                 [](const wubi::Occurrence &o) { return o.component->character == u"丰"; });
-    expect(at != inFeng.end() && at->at == 8, u"丰 not found at stroke 9 of 锋"_qs);
-    wubi::Split merged;
     QString error;
-    expect(wubi::parseSplit(s.chart, u"钅=1-5 夂=6-8 羊下=9-12"_qs, &merged, &error), error);
-    if (at != inFeng.end())
-        expect(!wubi::cutsAlike(merged, *at), u"钅 夂 羊下 passes as agreeing with 丰 = 三 丨"_qs);
+    // The check itself: 锋 cut as 钅 夂 羊下 does not agree with the picture of 丰 (三 丨).
+    expectDisagrees(s, u"丰"_qs, u"d:1,2,3 h:4"_qs, u"锋"_qs, 9, u"钅=1-5 夂=6-8 羊下=9-12"_qs);
     // A lookalike with another ending is not the component: 于 (its 亅 hooks) is not the 干 of 南.
     const QList<wubi::Occurrence> inNan = wubi::occurrencesIn(s.components, u"南"_qs, s.strokes.value(u"南"_qs),
                                                               s.outlines.value(u"南"_qs));
@@ -229,19 +239,7 @@ int agreement(const wubi::Sources &s)
 
     // Components from the code table: 尧 (atgq, no picture of its own) is 七 丿 一 儿, so 绕 cut
     // as 纟 七 𠂉 勹, with 丿 and 一 in one part, does not agree with it.
-    const auto yao = std::find_if(s.components.begin(), s.components.end(),
-                                  [](const wubi::Component &c) { return c.character == u"尧"; });
-    expect(yao != s.components.end() && partition(yao->split) == u"a:1,2 t:3 g:4 q:5,6",
-           u"尧 is not a component split as 七 丿 一 儿: "_qs + (yao != s.components.end() ? partition(yao->split) : QString()));
-    const QList<wubi::Occurrence> inRao = wubi::occurrencesIn(s.components, u"绕"_qs, s.strokes.value(u"绕"_qs),
-                                                              s.outlines.value(u"绕"_qs));
-    const auto yaoAt = std::find_if(inRao.begin(), inRao.end(),
-                                    [](const wubi::Occurrence &o) { return o.component->character == u"尧"; });
-    expect(yaoAt != inRao.end() && yaoAt->at == 3, u"尧 not found at stroke 4 of 绕"_qs);
-    wubi::Split joined;
-    expect(wubi::parseSplit(s.chart, u"纟=1-3 七=4-5 𠂉=6-7 勹=8-9"_qs, &joined, &error), error);
-    if (yaoAt != inRao.end())
-        expect(!wubi::cutsAlike(joined, *yaoAt), u"纟 七 𠂉 勹 passes as agreeing with 尧 = 七 丿 一 儿"_qs);
+    expectDisagrees(s, u"尧"_qs, u"a:1,2 t:3 g:4 q:5,6"_qs, u"绕"_qs, 4, u"纟=1-3 七=4-5 𠂉=6-7 勹=8-9"_qs);
     expect(s.tableComponents > 0, u"no components from the code table"_qs);
 
     int pairs = 0, fallbacks = 0;
