@@ -415,9 +415,9 @@ VerifyResult VerifyDataFiles(const DataFiles &files, const TDataKey &key)
             }
             keyOf.insert(*glyph, code);
         }
-        if (repeats > 1)
-            check.error(QStringLiteral("%1 drawable records repeat a radical (one repeat at most is needed "
-                                       "to make every radical drawable)").arg(repeats));
+        if (repeats > 0)
+            check.error(QStringLiteral("%1 drawable records repeat a radical, which then comes up more often than "
+                                       "the others").arg(repeats));
         // Every radical the file holds must be drawable: the records after the
         // drawable ones may only repeat drawable radicals.
         const qsizetype whole = text.size() / RadicalRecordSize;

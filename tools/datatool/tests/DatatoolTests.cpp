@@ -138,6 +138,9 @@ void TestVerifyCatchesBrokenFiles()
              });
          },
          "never drawn"},
+        {"radical drawn twice (王 in the earlier file)",
+         [&](DataFiles &f) { EditEnciphered(f.wbzg, [&](QByteArray &t) { put(t, 5, t.mid(0, 5)); }); },
+         "repeat a radical"},
         {"radical on two keys",
          [&](DataFiles &f) {
              EditEnciphered(f.wbzg, [&](QByteArray &t) { put(t, 5, t.mid(0, 2)); put(t, 7, t.at(2) == 'X' ? "Y" : "X"); });
@@ -147,6 +150,8 @@ void TestVerifyCatchesBrokenFiles()
          [&](DataFiles &f) { EditEnciphered(f.wb, [&](QByteArray &t) { put(t, 28 * 11 + 16, "Q"); }); },
          "not read by the program"},
         {"wb1.dat with a trailing piece", [&](DataFiles &f) { f.wb1 += "ab"; }, "whole number"},
+        {"wbzg.dat enciphered whole, one byte over its records (the earlier 776 bytes)",
+         [&](DataFiles &f) { f.wbzg = Encipher(Decipher(f.wbzg)); }, "not a whole number of 5-byte records"},
         {"wb1.dat missing a key", [&](DataFiles &f) { f.wb1.chop(5); }, "expected 25"},
         {"level-2 code that is not a code of its character",
          [&](DataFiles &f) { put(f.wb2, inCommon * Wb2RecordSize + 2, "YZ"); },
