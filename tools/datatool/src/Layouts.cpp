@@ -192,18 +192,17 @@ QByteArray PinyinRecord(const QString &pinyin, const QByteArray &glyph)
 
 namespace {
 
-// The enciphered file for this plain text, cut to length bytes, when the
-// bytes cut off encipher to zeros (so the program's zero padding gives them
-// back); empty otherwise. Only the last block is tried: blocks are enciphered
-// one by one.
-QByteArray CutEnciphered(const QByteArray &plain, qsizetype length, const TDataKey &key)
+// Whether the last block of a plain text enciphers to a block that ends in cut zero bytes.
+bool EndsInZeros(const QByteArray &lastBlock, qsizetype cut, const TDataKey &key)
 {
-    std::array<std::uint8_t, 8> last{};
-    std::copy_n(plain.constData() + plain.size() - 8, 8, last.begin());
-    EncipherBlock(last.data(), key);
-    const qsizetype cut = plain.size() - length;
-    if (std::any_of(last.end() - cut, last.end(), [](std::uint8_t b) { return b != 0; }))
-        return {};
+    std::array<std::uint8_t, 8> block{};
+    std::copy_n(lastBlock.constData(), 8, block.begin());
+    EncipherBlock(block.data(), key);
+    return std::all_of(block.end() - cut, block.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+QByteArray EncipherWhole(const QByteArray &plain, const TDataKey &key)
+{
     QByteArray file;
     for (qsizetype p = 0; p < plain.size(); p += 8) {
         std::array<std::uint8_t, 8> block{};
@@ -211,7 +210,7 @@ QByteArray CutEnciphered(const QByteArray &plain, qsizetype length, const TDataK
         EncipherBlock(block.data(), key);
         file.append(reinterpret_cast<const char *>(block.data()), 8);
     }
-    return file.left(length);
+    return file;
 }
 
 } // namespace
@@ -236,14 +235,15 @@ QByteArray RadicalFile(const QList<QByteArray> &records, const TDataKey &key)
             for (const QByteArray &r : drawable)
                 text += r;
             const qsizetype tries = cut == 0 ? 1 : qsizetype(std::pow(double(fillers.size()), double(cut)));
+            // Blocks are enciphered one by one: only the last one is tried.
             for (qsizetype t = 0; t < tries; ++t) {
                 QByteArray after;
                 for (qsizetype k = 0, v = t; k < cut; ++k, v /= fillers.size())
                     after += fillers.at(v % fillers.size());
                 for (const QByteArray &undrawn : records) {
-                    const QByteArray file = CutEnciphered(text + undrawn + after, length, key);
-                    if (!file.isEmpty())
-                        return file;
+                    const QByteArray last = (text.right(8) + undrawn).right(8 - cut) + after;
+                    if (EndsInZeros(last, cut, key))
+                        return EncipherWhole(text + undrawn + after, key).left(length);
                 }
             }
         }

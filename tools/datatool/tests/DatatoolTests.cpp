@@ -138,7 +138,7 @@ void TestVerifyCatchesBrokenFiles()
              });
          },
          "never drawn"},
-        {"radical drawn twice (王 in the earlier file)",
+        {"radical drawn twice (as the earlier file drew its first)",
          [&](DataFiles &f) { EditEnciphered(f.wbzg, [&](QByteArray &t) { put(t, 5, t.mid(0, 5)); }); },
          "repeat a radical"},
         {"radical on two keys",
