@@ -29,6 +29,8 @@
 #   EXTRA=1     also runs the floor with SDL2_mixer (and so every library it
 #               links) preloaded, "floor+sdl": what linking the sound library
 #               alone adds to the floor's start-up
+#   BEFORE=     another build of the program (e.g. of an older tree), run in
+#               the same way as "before"; its smaps are summed too
 #   TIPP10=0    leaves TIPP10 out (default: in, /usr/bin/tipp10)
 #   SMAPS=1     keeps /proc/<pid>/smaps of every counted run and prints the
 #               resident memory by mapping (bench/smaps.sh); SMAPS_KEEP=<dir>
@@ -71,11 +73,21 @@ work=$(mktemp -d /tmp/tazuro-startup.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app" "$work/runtime" "$work/tipp10home" "$work/smaps"
 chmod 700 "$work/runtime"
-src=$(dirname "$(readlink -f "$tazuro")")
-cp "$tazuro" "$work/app/tazuro"
-for f in "$src"/*.dat "$src"/*.mp3 "$src"/*.wav "$src"/*.jpg "$src"/*.doc; do
-  [ -e "$f" ] && cp "$f" "$work/app/"
-done
+copy_program() { # program folder
+  local src
+  src=$(dirname "$(readlink -f "$1")")
+  mkdir -p "$2"
+  cp "$1" "$2/tazuro"
+  for f in "$src"/*.dat "$src"/*.mp3 "$src"/*.wav "$src"/*.jpg "$src"/*.doc; do
+    [ -e "$f" ] && cp "$f" "$2/"
+  done
+}
+copy_program "$tazuro" "$work/app"
+if [ -n "${BEFORE:-}" ]; then
+  [ -x "$BEFORE" ] || { echo "no program at $BEFORE (BEFORE)" >&2; exit 2; }
+  copy_program "$BEFORE" "$work/before"
+  echo "before:  $BEFORE, run from a copy in $work/before"
+fi
 echo "program: $tazuro ($(stat -c '%y' "$tazuro" | cut -d. -f1)), run from a copy in $work/app"
 echo "floor:   $floor"
 
@@ -130,6 +142,10 @@ results=$work/results
 measure "Tazuro 2018" "$work/app/tazuro" >/dev/null
 measure "Floor" "$floor" >/dev/null
 programs="tazuro floor"
+if [ -n "${BEFORE:-}" ]; then
+  measure "Tazuro 2018" "$work/before/tazuro" >/dev/null
+  programs="$programs before"
+fi
 if [ -n "$tipp10" ]; then
   home=$build/tipp10-home
   version=$(dpkg-query -W -f='${Version}' tipp10 2>/dev/null || echo unknown)
@@ -158,6 +174,7 @@ for i in $(seq 1 "$runs"); do
     [ "${SMAPS:-0}" = 1 ] && SMAPS_TO=$work/smaps/$p.$i
     case $p in
       tazuro) r=$(measure "Tazuro 2018" "$work/app/tazuro") ;;
+      before) r=$(measure "Tazuro 2018" "$work/before/tazuro") ;;
       floor) r=$(measure "Floor" "$floor") ;;
       tipp10) r=$(run_tipp10) ;;
       floor+sdl) r=$(measure "Floor" env LD_PRELOAD=libSDL2_mixer-2.0.so.0 "$floor") ;;
@@ -199,8 +216,15 @@ if [ -n "$tipp10" ]; then
   row() { awk -v n="$1" -v a="$2" -v b="$3" -v c="$4" -v u="$5" 'BEGIN{printf "  %-34s %9s %-2s %9s %-2s %9s %-2s %15.2fx %15.2fx\n", n, a, u, b, u, c, u, a/c, b/c}'; }
   row "window mapped (ms)" "$tm" "$fm" "$xm" ""
   row "first painted frame (ms)" "$tp" "$fp" "$xp" ""
+  row "CPU to first frame, all threads (ms)" "$tac" "$fac" "$(col tipp10 8)" ""
   row "idle RSS (kB)" "$tr" "$fr" "$xr" ""
   row "idle PSS (kB)" "$ts" "$fs" "$xs" ""
+  if [ -n "${BEFORE:-}" ]; then
+    row "before: window mapped (ms)" "$(col before 3)" "$fm" "$xm" ""
+    row "before: CPU to first frame (ms)" "$(col before 8)" "$fac" "$(col tipp10 8)" ""
+    row "before: idle RSS (kB)" "$(col before 4)" "$fr" "$xr" ""
+    row "before: idle PSS (kB)" "$(col before 5)" "$fs" "$xs" ""
+  fi
   printf "  TIPP10 first painted frame: range %s ms\n" "$(spread tipp10)"
   awk -v a="$tm" -v b="$xm" 'BEGIN{r=a/b; printf "start-up ratio  tazuro / TIPP10 (window mapped) = %.2f  (goal <= 0.70) %s\n", r, r<=0.7?"PASS":"MISS"}'
   awk -v a="$tr" -v b="$xr" 'BEGIN{r=a/b; printf "idle RSS ratio  tazuro / TIPP10 = %.2f  (goal < 1, aim 0.90) %s\n", r, r<1?"PASS":"MISS"}'
@@ -209,6 +233,6 @@ if [ "${SMAPS:-0}" = 1 ]; then
   echo
   set --
   for p in $programs; do set -- "$@" "$p=$work/smaps/$p.*"; done
-  "$here/smaps.sh" "$@"
   if [ -n "${SMAPS_KEEP:-}" ]; then mkdir -p "$SMAPS_KEEP" && cp "$work"/smaps/* "$SMAPS_KEEP"/; fi
+  "$here/smaps.sh" "$@"
 fi
