@@ -15,7 +15,10 @@
 // time spent waiting for a busy machine. rss_kb/pss_kb are
 // read from /proc after the idle time, idle_cpu_pct is the CPU the program
 // used while it stood idle (percent of one core). The program is then ended
-// (SIGTERM, then SIGKILL after 2 s: SDL catches SIGTERM).
+// (SIGTERM, then SIGKILL after 2 s: SDL catches SIGTERM). With FIRSTFRAME_SMAPS
+// set to a file name, /proc/<pid>/smaps is copied there along with the memory
+// figures (bench/smaps.sh sums it by mapping). FIRSTFRAME_WAIT_S: how long to
+// wait for the window (default 30 s).
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -31,7 +34,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <map>
 #include <string>
 
 namespace {
@@ -50,17 +53,34 @@ long long realtimeUs()
     return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
 
-std::string windowTitle(xcb_connection_t *c, xcb_window_t w)
+std::string property(xcb_connection_t *c, xcb_window_t w, xcb_atom_t name)
 {
-    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    auto cookie = xcb_get_property(c, 0, w, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
-    std::string title;
+    std::string value;
     if (reply) {
-        title.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+        value.assign(static_cast<const char *>(xcb_get_property_value(reply)),
                      size_t(xcb_get_property_value_length(reply)));
         free(reply);
     }
-    return title;
+    return value;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return a;
+}
+
+// The title as a window manager shows it: _NET_WM_NAME (UTF-8) where the
+// program set it, else WM_NAME (a program may leave that empty).
+std::string windowTitle(xcb_connection_t *c, xcb_window_t w)
+{
+    static const xcb_atom_t netWmName = atom(c, "_NET_WM_NAME");
+    std::string title = netWmName != XCB_ATOM_NONE ? property(c, w, netWmName) : std::string();
+    return title.empty() ? property(c, w, XCB_ATOM_WM_NAME) : title;
 }
 
 // User + system CPU time of a process, in clock ticks.
@@ -126,6 +146,8 @@ int main(int argc, char **argv)
     }
     const std::string title = argv[1];
     const double idleSeconds = std::atof(argv[2]);
+    const char *wait = std::getenv("FIRSTFRAME_WAIT_S");
+    const double waitMs = (wait ? std::atof(wait) : 30.0) * 1e3;
 
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -154,13 +176,20 @@ int main(int argc, char **argv)
 
     double mapMs = -1, paintMs = -1;
     double mainCpuMs = -1, allCpuMs = -1;
-    std::set<xcb_window_t> damaged;
+    // What each new window did first, before its title is known to be the
+    // one looked for: a program may set its title only after it has shown
+    // and painted the window.
+    struct Seen {
+        xcb_damage_damage_t damage = 0;
+        double mapMs = -1, paintMs = -1, mainCpuMs = -1, allCpuMs = -1;
+    };
+    std::map<xcb_window_t, Seen> seen;
     const int fd = xcb_get_file_descriptor(c);
     while (paintMs < 0) {
         xcb_generic_event_t *ev = xcb_poll_for_event(c);
         if (!ev) {
-            if (nowMs() - t0 > 30000) {
-                std::fprintf(stderr, "no painted window titled '%s' within 30 s\n", title.c_str());
+            if (nowMs() - t0 > waitMs) {
+                std::fprintf(stderr, "no painted window titled '%s' within %.0f s\n", title.c_str(), waitMs / 1e3);
                 break;
             }
             int status;
@@ -174,31 +203,39 @@ int main(int argc, char **argv)
         }
         const double t = nowMs() - t0;
         const int type = ev->response_type & 0x7f;
+        xcb_window_t window = XCB_NONE;
         if (type == XCB_CREATE_NOTIFY) {
             auto *e = reinterpret_cast<xcb_create_notify_event_t *>(ev);
-            const xcb_damage_damage_t d = xcb_generate_id(c);
-            xcb_damage_create(c, d, e->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            Seen &w = seen[e->window];
+            w.damage = xcb_generate_id(c);
+            xcb_damage_create(c, w.damage, e->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
             xcb_flush(c);
         } else if (type == XCB_MAP_NOTIFY) {
-            auto *e = reinterpret_cast<xcb_map_notify_event_t *>(ev);
-            if (mapMs < 0 && windowTitle(c, e->window) == title)
-                mapMs = t;
+            window = reinterpret_cast<xcb_map_notify_event_t *>(ev)->window;
+            if (seen[window].mapMs < 0)
+                seen[window].mapMs = t;
         } else if (type == ext->first_event + XCB_DAMAGE_NOTIFY) {
-            auto *e = reinterpret_cast<xcb_damage_notify_event_t *>(ev);
-            if (!damaged.count(e->drawable)) {
+            window = reinterpret_cast<xcb_damage_notify_event_t *>(ev)->drawable;
+            Seen &w = seen[window];
+            if (w.paintMs < 0) {
                 // The CPU time is taken before the title is asked for: the
                 // program goes on working after its first frame (the opening
                 // music), and the round trip to the server would count some of
                 // that work too.
-                double mainMs, allMs;
-                schedCpuMs(pid, mainMs, allMs);
-                if (windowTitle(c, e->drawable) == title) {
-                    damaged.insert(e->drawable);
-                    paintMs = t;
-                    mainCpuMs = mainMs;
-                    allCpuMs = allMs;
-                }
+                schedCpuMs(pid, w.mainCpuMs, w.allCpuMs);
+                w.paintMs = t;
             }
+            // Emptied, so that the next drawing is reported too (once the
+            // title may have come).
+            xcb_damage_subtract(c, w.damage, XCB_NONE, XCB_NONE);
+            xcb_flush(c);
+        }
+        if (window != XCB_NONE && seen[window].paintMs >= 0 && windowTitle(c, window) == title) {
+            const Seen &w = seen[window];
+            mapMs = w.mapMs;
+            paintMs = w.paintMs;
+            mainCpuMs = w.mainCpuMs;
+            allCpuMs = w.allCpuMs;
         }
         free(ev);
     }
@@ -211,6 +248,10 @@ int main(int argc, char **argv)
         / ((nowMs() - idleStart) / 1000.0);
     const long rss = statusField(pid, "status", "VmRSS:");
     const long pss = statusField(pid, "smaps_rollup", "Pss:");
+    if (const char *copy = std::getenv("FIRSTFRAME_SMAPS")) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+        std::ofstream(copy) << in.rdbuf();
+    }
     kill(pid, SIGTERM);
     for (int i = 0; i < 40; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid)

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Start-up time and idle memory of the program against the floor (a bare Qt
-# window of the same size with four 200-px CJK labels, bench/floor.cpp), under
-# Xvfb, interleaved in one run.
+# window of the same size with four 200-px CJK labels, bench/floor.cpp) and
+# against TIPP10 (Debian's tipp10, the trainer a learner would pick instead),
+# under Xvfb, interleaved in one run.
 #
 #   bench/startup.sh [runs]          (default 12 runs of each)
 #
@@ -28,6 +29,21 @@
 #   EXTRA=1     also runs the floor with SDL2_mixer (and so every library it
 #               links) preloaded, "floor+sdl": what linking the sound library
 #               alone adds to the floor's start-up
+#   BEFORE=     another build of the program (e.g. of an older tree), run in
+#               the same way as "before"; its smaps are summed too
+#   TIPP10=0    leaves TIPP10 out (default: in, /usr/bin/tipp10)
+#   SMAPS=1     keeps /proc/<pid>/smaps of every counted run and prints the
+#               resident memory by mapping (bench/smaps.sh); SMAPS_KEEP=<dir>
+#               keeps the copies there
+#
+# TIPP10 runs with a home folder of its own. Its very first start, from an
+# empty home, creates its database and settings (here it takes about two
+# minutes: some thousand small writes, each synced to disk) and shows its
+# introduction; it is made once, not counted, and the home it leaves is kept
+# in $BENCH_BUILD/tipp10-home for later runs (made again when the version of
+# tipp10 changes). The introduction is then switched off in its settings, as a
+# returning learner has it, and each run starts from a fresh copy of that
+# home: the main window "TIPP10" is what is timed.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,16 +64,30 @@ fi
 
 [ -x "$tazuro" ] || { echo "no program at $tazuro (set TAZURO)" >&2; exit 2; }
 [ -x "$floor" ] || { echo "no floor at $floor: run bench/build.sh" >&2; exit 2; }
+tipp10=
+if [ "${TIPP10:-1}" != 0 ]; then
+  tipp10=$(command -v tipp10) || { echo "tipp10 is missing (Debian package tipp10: scripts/deps.sh bench)" >&2; exit 2; }
+fi
 
 work=$(mktemp -d /tmp/tazuro-startup.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/app" "$work/runtime"
+mkdir -p "$work/app" "$work/runtime" "$work/tipp10home" "$work/smaps"
 chmod 700 "$work/runtime"
-src=$(dirname "$(readlink -f "$tazuro")")
-cp "$tazuro" "$work/app/tazuro"
-for f in "$src"/*.dat "$src"/*.mp3 "$src"/*.wav "$src"/*.jpg "$src"/*.doc; do
-  [ -e "$f" ] && cp "$f" "$work/app/"
-done
+copy_program() { # program folder
+  local src
+  src=$(dirname "$(readlink -f "$1")")
+  mkdir -p "$2"
+  cp "$1" "$2/tazuro"
+  for f in "$src"/*.dat "$src"/*.mp3 "$src"/*.wav "$src"/*.jpg "$src"/*.doc; do
+    [ -e "$f" ] && cp "$f" "$2/"
+  done
+}
+copy_program "$tazuro" "$work/app"
+if [ -n "${BEFORE:-}" ]; then
+  [ -x "$BEFORE" ] || { echo "no program at $BEFORE (BEFORE)" >&2; exit 2; }
+  copy_program "$BEFORE" "$work/before"
+  echo "before:  $BEFORE, run from a copy in $work/before"
+fi
 echo "program: $tazuro ($(stat -c '%y' "$tazuro" | cut -d. -f1)), run from a copy in $work/app"
 echo "floor:   $floor"
 
@@ -65,12 +95,15 @@ export SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$work/runtime LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 
 # One start: prints "paint_ms map_ms rss_kb pss_kb idle_cpu_pct main_cpu_ms all_cpu_ms".
+# SMAPS_TO: where firstframe copies the program's smaps (empty: nowhere).
+SMAPS_TO=
 measure() { # title program [args]
   local title=$1
   shift
   if [ -x "$firstframe" ]; then
     local line
-    line=$("$firstframe" "$title" "$idle" "$@") || { echo "failed: $*" >&2; return 1; }
+    line=$(if [ -n "$SMAPS_TO" ]; then export FIRSTFRAME_SMAPS=$SMAPS_TO; fi
+      "$firstframe" "$title" "$idle" "$@") || { echo "failed: $*" >&2; return 1; }
     # start_us=.. map_ms=.. paint_ms=.. rss_kb=.. pss_kb=.. idle_cpu_pct=.. main_cpu_ms=.. all_cpu_ms=..
     echo "$line" | sed 's/[a-z_]*=//g' | awk '{print $3, $2, $4, $5, $6, $7, $8}'
   else
@@ -97,19 +130,53 @@ measure() { # title program [args]
   fi
 }
 
+# Each run from the same home as left by the first start (the database as it
+# was, nothing learnt in between).
+run_tipp10() {
+  rm -rf "$work/tipp10home" && cp -a "$build/tipp10-home" "$work/tipp10home"
+  measure "TIPP10" env HOME="$work/tipp10home" "$tipp10"
+}
+
 results=$work/results
 : >"$results"
 measure "Tazuro 2018" "$work/app/tazuro" >/dev/null
 measure "Floor" "$floor" >/dev/null
 programs="tazuro floor"
-[ "${EXTRA:-0}" = 1 ] && programs="tazuro floor floor+sdl"
+if [ -n "${BEFORE:-}" ]; then
+  measure "Tazuro 2018" "$work/before/tazuro" >/dev/null
+  programs="$programs before"
+fi
+if [ -n "$tipp10" ]; then
+  home=$build/tipp10-home
+  version=$(dpkg-query -W -f='${Version}' tipp10 2>/dev/null || echo unknown)
+  if [ "$(cat "$home.version" 2>/dev/null)" != "$version" ]; then
+    rm -rf "$home" "$home.version"
+    mkdir -p "$home"
+    echo "TIPP10's first start (its database is created; a few minutes)..."
+    # Its introduction comes up (a window of its own) once the database is made.
+    FIRSTFRAME_WAIT_S=900 measure "Introduction" env HOME="$home" "$tipp10" >/dev/null
+    conf=$home/.config/TIPP10/TIPP10.conf
+    [ -f "$conf" ] || { echo "TIPP10 made no settings at $conf" >&2; exit 1; }
+    sed -i 's/^\[main\]$/[main]\ncheck_illustration=false/' "$conf"
+    grep -q '^check_illustration=false' "$conf" || { echo "no [main] group in $conf" >&2; exit 1; }
+    echo "$version" >"$home.version"
+  fi
+  rmdir "$work/tipp10home"
+  cp -a "$home" "$work/tipp10home"
+  run_tipp10 >/dev/null
+  programs="$programs tipp10"
+fi
+[ "${EXTRA:-0}" = 1 ] && programs="$programs floor+sdl"
 printf "%4s %-7s %9s %9s %9s %9s %9s %9s %9s\n" run program paint_ms map_ms rss_kb pss_kb idle_cpu% main_cpu all_cpu
 for i in $(seq 1 "$runs"); do
   if [ $((i % 2)) -eq 1 ]; then order=$programs; else order=$(echo "$programs" | tr ' ' '\n' | tac | tr '\n' ' '); fi
   for p in $order; do
+    [ "${SMAPS:-0}" = 1 ] && SMAPS_TO=$work/smaps/$p.$i
     case $p in
       tazuro) r=$(measure "Tazuro 2018" "$work/app/tazuro") ;;
+      before) r=$(measure "Tazuro 2018" "$work/before/tazuro") ;;
       floor) r=$(measure "Floor" "$floor") ;;
+      tipp10) r=$(run_tipp10) ;;
       floor+sdl) r=$(measure "Floor" env LD_PRELOAD=libSDL2_mixer-2.0.so.0 "$floor") ;;
     esac
     printf "%4d %-7s %9s %9s %9s %9s %9s %9s %9s\n" "$i" "$p" $r
@@ -141,3 +208,31 @@ fi
 awk -v a="$tp" -v b="$fp" 'BEGIN{r=a/b; printf "start-up ratio  tazuro / floor = %.2f  (goal <= 1.30) %s\n", r, r<=1.3?"PASS":"MISS"}'
 awk -v a="$tac" -v b="$fac" 'BEGIN{if (b>0) printf "  (CPU to first frame, all threads, tazuro / floor = %.2f: the work done, whatever the load)\n", a/b}'
 awk -v a="$tr" -v b="$fr" 'BEGIN{d=(a-b)/1024; printf "idle RSS ratio  tazuro / floor = %.2f, difference %+.1f MB  (goal <= floor + 15 MB) %s\n", a/b, d, d<=15?"PASS":"MISS"}'
+if [ -n "$tipp10" ]; then
+  xp=$(col tipp10 2); xm=$(col tipp10 3); xr=$(col tipp10 4); xs=$(col tipp10 5)
+  echo
+  echo "against TIPP10 (medians of $runs runs each)"
+  printf "  %-34s %12s %12s %12s %16s %16s\n" "" tazuro floor TIPP10 "tazuro/TIPP10" "floor/TIPP10"
+  row() { awk -v n="$1" -v a="$2" -v b="$3" -v c="$4" -v u="$5" 'BEGIN{printf "  %-34s %9s %-2s %9s %-2s %9s %-2s %15.2fx %15.2fx\n", n, a, u, b, u, c, u, a/c, b/c}'; }
+  row "window mapped (ms)" "$tm" "$fm" "$xm" ""
+  row "first painted frame (ms)" "$tp" "$fp" "$xp" ""
+  row "CPU to first frame, all threads (ms)" "$tac" "$fac" "$(col tipp10 8)" ""
+  row "idle RSS (kB)" "$tr" "$fr" "$xr" ""
+  row "idle PSS (kB)" "$ts" "$fs" "$xs" ""
+  if [ -n "${BEFORE:-}" ]; then
+    row "before: window mapped (ms)" "$(col before 3)" "$fm" "$xm" ""
+    row "before: CPU to first frame (ms)" "$(col before 8)" "$fac" "$(col tipp10 8)" ""
+    row "before: idle RSS (kB)" "$(col before 4)" "$fr" "$xr" ""
+    row "before: idle PSS (kB)" "$(col before 5)" "$fs" "$xs" ""
+  fi
+  printf "  TIPP10 first painted frame: range %s ms\n" "$(spread tipp10)"
+  awk -v a="$tm" -v b="$xm" 'BEGIN{r=a/b; printf "start-up ratio  tazuro / TIPP10 (window mapped) = %.2f  (goal <= 0.70) %s\n", r, r<=0.7?"PASS":"MISS"}'
+  awk -v a="$tr" -v b="$xr" 'BEGIN{r=a/b; printf "idle RSS ratio  tazuro / TIPP10 = %.2f  (goal < 1, aim 0.90) %s\n", r, r<1?"PASS":"MISS"}'
+fi
+if [ "${SMAPS:-0}" = 1 ]; then
+  echo
+  set --
+  for p in $programs; do set -- "$@" "$p=$work/smaps/$p.*"; done
+  if [ -n "${SMAPS_KEEP:-}" ]; then mkdir -p "$SMAPS_KEEP" && cp "$work"/smaps/* "$SMAPS_KEEP"/; fi
+  "$here/smaps.sh" "$@"
+fi

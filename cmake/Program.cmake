@@ -5,12 +5,14 @@ add_library(tazuro_platform STATIC
   platform/Platform.h platform/Real.h platform/GbkBytes.h
   platform/Services.cpp platform/Boxes.cpp platform/SdlAudio.cpp platform/WindowManager.cpp
   platform/Signals.h platform/Signals.cpp platform/Focus.h platform/Focus.cpp)
-# GBK text: Qt's GB18030 decoder (ICU), or on Windows, where Qt is usually
-# built without ICU, the system's code pages.
+# GBK text: the system's code pages on Windows; elsewhere iconv's GB18030 (in
+# glibc itself; a library of its own on some other systems).
 if(WIN32)
   target_sources(tazuro_platform PRIVATE platform/TextWindows.cpp)
 else()
+  find_package(Iconv REQUIRED)
   target_sources(tazuro_platform PRIVATE platform/Text.cpp)
+  target_link_libraries(tazuro_platform PRIVATE Iconv::Iconv)
 endif()
 target_link_libraries(tazuro_platform PUBLIC Qt6::Widgets)
 target_include_directories(tazuro_platform PUBLIC ${CMAKE_SOURCE_DIR})

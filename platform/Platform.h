@@ -117,8 +117,9 @@ bool WindowManagerRunning();
 // sets is never seen), and a window is centred, restored to its place or put
 // over another as the compositor sees fit.
 bool CanPlaceWindows();
-// Decodes GBK text (the data files' encoding) to Unicode the way GB18030 does (radical forms
-// FE50..FEA0 become real code points). *hasError is set for bytes that are not GBK.
+// Decodes GBK text (the data files' encoding) to Unicode the way GB18030 does (most radical
+// forms FE50..FEA0 become real code points; the few that GB18030's first editions left in the
+// private-use area stay there, as Windows reads them). *hasError is set for bytes that are not GBK.
 QString DecodeGbk(const QByteArray &bytes, bool *hasError = nullptr);
 // Whether this build can decode GBK at all.
 bool GbkDecoderAvailable();

@@ -9,7 +9,7 @@ test_pkgs=(clang libclang-rt-14-dev qt6-base-private-dev at-spi2-core dbus pytho
            dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 ibus ibus-libpinyin
            dpkg-dev lintian debootstrap)
 data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)
-bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xdotool x11-utils valgrind)
+bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xdotool x11-utils valgrind tipp10 libqt6sql6-sqlite)
 fuzz_pkgs=(cmake ninja-build clang libclang-rt-14-dev llvm-14)
 atspi_pkgs=(xvfb xauth xdotool dbus dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
 soak_pkgs=(openbox)

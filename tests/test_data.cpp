@@ -5,10 +5,12 @@
 #include "data/Encipher.h"
 #include "data/Slots.h"
 #include "data/Unitcomm.h"
+#include "platform/GbkBytes.h"
 #include "platform/Real.h"
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <cstring>
 
@@ -75,6 +77,10 @@ private Q_SLOTS:
     void reseededDrawsRepeatOnSameCounter();
     void decodeGbk_data();
     void decodeGbk();
+#if !defined(Q_OS_WIN)
+    void decodeGbkAsQtConverter_data();
+    void decodeGbkAsQtConverter();
+#endif
 };
 
 void DataTest::cipherRoundTrip()
@@ -493,5 +499,77 @@ void DataTest::decodeGbk()
         QVERIFY(decoded.startsWith(text));
     QCOMPARE(GbkToDisplay(bytes), decoded);
 }
+
+
+#if !defined(Q_OS_WIN)
+// The program decodes with the C library's iconv; Qt's own GB18030 converter
+// (ICU) is how texts have always been read, and the reference here: every
+// text must read the same, broken ones included.
+void DataTest::decodeGbkAsQtConverter_data()
+{
+    QTest::addColumn<QList<QByteArray>>("texts");
+    auto bytes = [](std::initializer_list<int> b) {
+        QByteArray a;
+        for (int x : b)
+            a.append(char(x));
+        return a;
+    };
+    QList<QByteArray> pairs, fourByte, supplementary, broken, random;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail = 0; trail <= 0xFF; ++trail)
+            pairs << bytes({lead, trail});
+    // Every four-byte form of the Basic Multilingual Plane.
+    for (int a = 0x81; a <= 0x84; ++a)
+        for (int b = '0'; b <= '9'; ++b)
+            for (int c = 0x81; c <= 0xFE; ++c)
+                for (int d = '0'; d <= '9'; ++d)
+                    fourByte << bytes({a, b, c, d});
+    // Beyond it (90 30 81 30 is U+10000), and past the last one (E3 32 9A 35).
+    for (int a : {0x90, 0xA0, 0xE3, 0xE4, 0xFE})
+        for (int c : {0x81, 0x9A, 0xFE})
+            for (int d = '0'; d <= '9'; ++d)
+                supplementary << bytes({a, '0', c, d}) << bytes({a, '2', c, d});
+    broken << bytes({'a', 0xD5}) << bytes({0xD5, 0xFF, 0x7F}) << bytes({0xA6, '1', 0x7F})
+           << bytes({0x81, '0', 0x81}) << bytes({0x81, '0', 0x81, 'A'}) << bytes({0x81, '0', 0xA6, 0xD9})
+           << bytes({'9', 0xA6, '9', 0xFE, 0x61}) << bytes({0x8F, '9', 0xCC, '0', 0x84, 0xB0})
+           << bytes({0xFE, 0xB8, 0x51, 0x84, '1', 0x83, '1'}) << bytes({0xB0, 0x81, 0x98, 0xFF, '9', 0x80, 0x80});
+    // Short strings mostly of the bytes where readers differ, fixed seed.
+    QRandomGenerator rng(24);
+    const uchar pool[] = {0x81, '0', '9', 0xFE, 0x40, 0x7F, 0x80, 0xFF, 'a', 0xA6, 0xD9, 0x51, 0xD5, 0xB0, 0xA1, 0x84, '1', 0x82, '5', 0x90};
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray t;
+        for (int n = rng.bounded(1, 10); n > 0; --n)
+            t.append(char(rng.bounded(3) ? pool[rng.bounded(int(sizeof pool))] : uchar(rng.bounded(256))));
+        random << t;
+    }
+    QTest::newRow("every two-byte pair") << pairs;
+    QTest::newRow("every four-byte form below U+10000") << fourByte;
+    QTest::newRow("four-byte forms above") << supplementary;
+    QTest::newRow("broken") << broken;
+    QTest::newRow("random") << random;
+}
+
+void DataTest::decodeGbkAsQtConverter()
+{
+    QFETCH(QList<QByteArray>, texts);
+    if (!QStringDecoder("GB18030").isValid())
+        QFAIL("this Qt has no GB18030 converter (Qt built with ICU) to compare with");
+    QVERIFY(platform::GbkDecoderAvailable());
+    for (const QByteArray &t : std::as_const(texts)) {
+        QStringDecoder reference("GB18030", QStringConverter::Flag::Stateless);
+        const QString expected = reference.decode(t);
+        const bool expectedError = reference.hasError() || platform::HasNonGbkBytes(t);
+        bool error = !expectedError;
+        const QString decoded = platform::DecodeGbk(t, &error);
+        if (decoded != expected || error != expectedError)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 (error %3), expected %4 (error %5)")
+                                 .arg(QString::fromLatin1(t.toHex(' ')), QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(decoded.utf16()), decoded.size() * 2).toHex(' ')))
+                                 .arg(error)
+                                 .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(expected.utf16()), expected.size() * 2).toHex(' ')))
+                                 .arg(expectedError)));
+        QCOMPARE(platform::DecodeGbk(t), decoded); // the path that keeps its converter
+    }
+}
+#endif
 
 #include "test_data.moc"
