@@ -191,6 +191,8 @@ private:
     QTimer *m_awaitLimit = nullptr; // how long a state asked of the manager is awaited
     QTimer *m_sizeCheck = nullptr;  // when the server's size is read after an ask
     bool m_sizeAskPosted = false;
+    bool m_askedWhileHeld = false; // a pointer button was down at the last ask
+    bool takePointerHeld();
     bool m_centred = false;
     // Where the window stood when it last left the window layout (put back
     // by the program only where no window manager does it).

@@ -12,7 +12,7 @@ struct Step {
     enum Kind { FullScreenApplied, WindowApplied, Reported, TimedOut, Given, Checked } kind;
     Qt::WindowStates state = Qt::WindowNoState; // Reported, TimedOut, Given
     QSize size;                                 // Given, Checked
-    bool managerAnswers = true;                 // the Applied events
+    bool managerAnswers = true;                 // the Applied events; Given, Checked: the pointer held
     Actions expected;
 };
 using Steps = QList<Step>;
@@ -33,13 +33,14 @@ Step timedOut(Qt::WindowStates s, Actions a)
 {
     return {Step::TimedOut, s, {}, true, a};
 }
-Step given(QSize size, Actions a, Qt::WindowStates s = Qt::WindowNoState)
+Step given(QSize size, Actions a, Qt::WindowStates s = Qt::WindowNoState, bool held = false)
 {
-    return {Step::Given, s, size, true, a};
+    return {Step::Given, s, size, held, a};
 }
-Step checked(QSize size, Actions a)
+// `held`: a pointer button is down as the server is read.
+Step checked(QSize size, Actions a, bool held = false)
 {
-    return {Step::Checked, {}, size, true, a};
+    return {Step::Checked, {}, size, held, a};
 }
 
 const char *name(A a)
@@ -110,6 +111,13 @@ private Q_SLOTS:
             << Steps{given(Dragged, ask), checked({1300, 800}, {}), given({1300, 800}, ask),
                      checked(Designed, design)}
             << S::Designed << W::Nothing;
+        // While the learner holds the frame the manager turns asks down.
+        QTest::newRow("a frame held while the server is read")
+            << Steps{given(Dragged, ask), checked(Dragged, ask, true), given(Dragged, ask, Normal, true),
+                     checked(Dragged, ask, true), checked(Designed, design)}
+            << S::Designed << W::Nothing;
+        QTest::newRow("a refusal after the frame is let go")
+            << Steps{given(Cell, ask), checked(Cell, ask, true), checked(Cell, keep)} << S::Imposed << W::Nothing;
         // i3 answers the ask with its own size again, or not at all.
         QTest::newRow("a tiling manager refuses aloud")
             << Steps{given(Cell, ask), given(Cell, keep), given({1920, 1000}, keep), checked(Designed, {})}
@@ -176,8 +184,8 @@ private Q_SLOTS:
             case Step::WindowApplied: got = k.windowLayoutApplied(s.managerAnswers); break;
             case Step::Reported: got = k.stateReported(s.state); break;
             case Step::TimedOut: got = k.waitTimedOut(s.state); break;
-            case Step::Given: got = k.sizeGiven(s.size, s.state); break;
-            case Step::Checked: got = k.sizeChecked(s.size); break;
+            case Step::Given: got = k.sizeGiven(s.size, s.state, s.managerAnswers); break;
+            case Step::Checked: got = k.sizeChecked(s.size, s.managerAnswers); break;
             }
             QVERIFY2(got == s.expected, qPrintable(QStringLiteral("step %1: %2, expected %3")
                                                        .arg(i + 1)

@@ -88,7 +88,7 @@ TActions TFrameKeeper::waitTimedOut(Qt::WindowStates state)
 // again, or says nothing and keeps it, as the server read back shows; then
 // its size stands and the design is centred in it, and asking again would
 // only start a fight.
-TActions TFrameKeeper::sizeGiven(QSize size, Qt::WindowStates state)
+TActions TFrameKeeper::sizeGiven(QSize size, Qt::WindowStates state, bool pointerHeld)
 {
     if (!windowAtRest() || !normal(state))
         return {};
@@ -100,7 +100,7 @@ TActions TFrameKeeper::sizeGiven(QSize size, Qt::WindowStates state)
     case TSize::Imposed:
         return {TAction::KeepGivenSize};
     case TSize::Asked:
-        if (size == m_askedOver) {
+        if (size == m_askedOver && !pointerHeld) {
             m_size = TSize::Imposed;
             return {TAction::KeepGivenSize};
         }
@@ -113,7 +113,7 @@ TActions TFrameKeeper::sizeGiven(QSize size, Qt::WindowStates state)
     return {TAction::AskDesignedSize};
 }
 
-TActions TFrameKeeper::sizeChecked(QSize server)
+TActions TFrameKeeper::sizeChecked(QSize server, bool pointerHeld)
 {
     if (!windowAtRest() || m_size != TSize::Asked)
         return {};
@@ -121,6 +121,10 @@ TActions TFrameKeeper::sizeChecked(QSize server)
         m_size = TSize::Designed;
         return {TAction::ShowDesign};
     }
+    // While the learner drags the frame the manager keeps its own size: ask
+    // again, until an ask made with the frame let go is answered.
+    if (pointerHeld)
+        return {TAction::AskDesignedSize};
     if (server == m_askedOver) {
         m_size = TSize::Imposed;
         return {TAction::KeepGivenSize};

@@ -42,11 +42,14 @@ public:
     // No report came in time; `state` is the window's state now.
     TActions waitTimedOut(Qt::WindowStates state);
     // The manager gave the window a size (a dragged frame, a tiling manager's
-    // cell); `state` is the window's state.
-    TActions sizeGiven(QSize size, Qt::WindowStates state);
+    // cell); `state` is the window's state. `pointerHeld` here and below: a
+    // pointer button is down, or was at the last ask (the learner dragging
+    // the frame; a manager turns asks down meanwhile, and its sizes are not
+    // answers to them).
+    TActions sizeGiven(QSize size, Qt::WindowStates state, bool pointerHeld = false);
     // The server's size of the client area, read a while after the designed
     // size was asked for.
-    TActions sizeChecked(QSize server);
+    TActions sizeChecked(QSize server, bool pointerHeld = false);
 
     TLayout layout() const { return m_layout; }
     TAwaited awaited() const { return m_awaited; }

@@ -198,6 +198,14 @@ void TForm1::keep(const TFrameKeeper::TActions &actions, QSize size)
             settleWindow();
             break;
         case A::AskDesignedSize:
+            // Qt may believe the size it asked for last while the server
+            // has the manager's: it learns the server's first, or it would
+            // not ask again.
+            if (size.isValid() && this->size() != size) {
+                m_layoutBusy = true;
+                resize(size);
+                m_layoutBusy = false;
+            }
             askDesignedSize();
             break;
         case A::KeepGivenSize:
@@ -254,6 +262,7 @@ void TForm1::askDesignedSize()
             return;
         if (size() != DesignedClientSize)
             resize(DesignedClientSize);
+        m_askedWhileHeld = m_askedWhileHeld || platform::PointerButtonHeld(windowHandle());
         checkSizeGranted();
     });
 }
@@ -268,10 +277,19 @@ void TForm1::checkSizeGranted()
         m_sizeCheck->setInterval(300);
         connect(m_sizeCheck, &QTimer::timeout, this, [this] {
             if (const std::optional<QSize> real = platform::ServerClientSize(windowHandle()))
-                Guard([this, real] { keep(m_keeper.sizeChecked(*real), *real); });
+                Guard([this, real] { keep(m_keeper.sizeChecked(*real, takePointerHeld()), *real); });
         });
     }
     m_sizeCheck->start();
+}
+
+// Whether the learner holds the frame now or held it at the last ask; a
+// new ask starts afresh.
+bool TForm1::takePointerHeld()
+{
+    const bool held = m_askedWhileHeld || platform::PointerButtonHeld(windowHandle());
+    m_askedWhileHeld = false;
+    return held;
 }
 
 // Every control (the radio groups too) moved by the same amount from its
@@ -359,5 +377,7 @@ void TForm1::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (!event->spontaneous() || m_layoutBusy)
         return;
-    keep(m_keeper.sizeGiven(size(), windowState()), size());
+    const bool held = m_keeper.size() == TFrameKeeper::TSize::Asked
+        && (m_askedWhileHeld || platform::PointerButtonHeld(windowHandle()));
+    keep(m_keeper.sizeGiven(size(), windowState(), held), size());
 }
