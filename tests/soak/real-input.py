@@ -20,9 +20,11 @@ import ctypes
 import ctypes.util
 import os
 import random
+import shutil
 import subprocess
 import sys
 import time
+import traceback
 import warnings
 
 import gi
@@ -127,6 +129,20 @@ class X:
     def click(self, x, y):
         self.xtst.XTestFakeMotionEvent(self.d, -1, x, y, 0)
         self.xtst.XTestFakeButtonEvent(self.d, 1, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.d, 1, 0, 0)
+        self.x11.XSync(self.d, 0)
+
+    def drag(self, at, steps):
+        """Button 1 pressed at `at`, moved by each step in turn, released."""
+        x, y = at
+        self.xtst.XTestFakeMotionEvent(self.d, -1, x, y, 0)
+        self.xtst.XTestFakeButtonEvent(self.d, 1, 1, 0)
+        self.x11.XSync(self.d, 0)
+        for dx, dy in steps:
+            time.sleep(0.02)
+            x, y = x + dx, y + dy
+            self.xtst.XTestFakeMotionEvent(self.d, -1, x, y, 0)
+            self.x11.XSync(self.d, 0)
         self.xtst.XTestFakeButtonEvent(self.d, 1, 0, 0)
         self.x11.XSync(self.d, 0)
 
@@ -264,7 +280,8 @@ def checked(acc):
 
 
 def showing(acc):
-    return acc.get_state_set().contains(Atspi.StateType.SHOWING)
+    e = acc.get_extents(Atspi.CoordType.SCREEN)
+    return acc.get_state_set().contains(Atspi.StateType.SHOWING) and e.width > 0 and e.height > 0
 
 
 def focused(acc):
@@ -310,6 +327,10 @@ class Soak:
         elif layout == "full":
             if geometry != (0, 0) + self.screen:
                 return "full-screen layout, client %d,%d %dx%d, not the screen" % geometry
+            for purpose in ("选择打字类型", "选择测试时间"):  # never moved by a layout
+                acc = self.p.by_purpose[purpose]
+                if showing(acc) and self.box(acc)[:2] != WINDOW_PLACES[purpose]:
+                    return "full-screen layout, %s at %d,%d" % ((purpose,) + self.box(acc)[:2])
         else:
             return "Button6 reads %r" % layout
         if self.expect_checked:
@@ -336,6 +357,11 @@ class Soak:
             time.sleep(0.05)
 
     # -- input -----------------------------------------------------------
+    def frame_extents(self):
+        out = run("xprop", "-id", str(self.p.wid), "_NET_FRAME_EXTENTS")
+        parts = out.partition("=")[2].split(",")
+        return tuple(int(v) for v in parts) if len(parts) == 4 else (0, 0, 0, 0)
+
     def click_at(self, x, y):
         """A left click at a point of the client area, through the X server."""
         g = self.x.geometry(self.p.wid)
@@ -364,9 +390,9 @@ class Soak:
     def event(self):
         r = self.rng
         kind = r.choices(
-            ["click", "radio", "resize", "burst", "move", "maximize", "restore", "button6", "key",
-             "fkey", "tab", "space", "start", "pause", "end"],
-            [20, 20, 6, 4, 3, 3, 3, 5, 14, 4, 4, 3, 4, 3, 3])[0]
+            ["click", "radio", "resize", "burst", "drag", "move", "titlebar", "maximize", "restore",
+             "button6", "key", "fkey", "tab", "space", "start", "pause", "end"],
+            [20, 20, 5, 4, 5, 3, 3, 3, 3, 5, 14, 4, 4, 3, 4, 3, 3])[0]
         self.expect_checked = None
         settle = 0.0
         g = self.x.geometry(self.p.wid)
@@ -394,6 +420,31 @@ class Soak:
             for w, h in sizes:
                 self.x.resize(self.p.wid, w, h)
                 time.sleep(0.02)
+            settle = 0.3
+        elif kind in ("drag", "titlebar"):
+            # The pointer on the frame: a corner or an edge dragged (in
+            # steps 20 ms apart, as a hand moves), the title bar dragged or
+            # double-clicked. Full screen has no frame: another event.
+            if self.layout() != "window":
+                return self.event()
+            left, right, top, bottom = self.frame_extents()
+            if kind == "drag":
+                at = (g[0] + g[2] + right // 2, g[1] + g[3] + bottom // 2) if r.random() < 0.5 else \
+                    (g[0] + g[2] + right // 2, g[1] + g[3] // 2)
+                steps = [(r.randrange(-300, 400), r.randrange(-200, 300)) for _ in range(r.randrange(1, 6))]
+                self.log("drag the frame at %d,%d by %s" % (at + (steps,)))
+                self.x.drag(at, steps)
+            elif r.random() < 0.5:
+                at = (g[0] + g[2] // 2, g[1] - top // 2)
+                self.log("double-click the title bar at %d,%d" % at)
+                self.x.click(*at)
+                self.x.click(*at)
+                self.switched = True
+            else:
+                at = (g[0] + g[2] // 2, g[1] - top // 2)
+                steps = [(r.randrange(-200, 200), r.randrange(-150, 150)) for _ in range(r.randrange(1, 4))]
+                self.log("drag the title bar at %d,%d by %s" % (at + (steps,)))
+                self.x.drag(at, steps)
             settle = 0.3
         elif kind == "move":
             x, y = r.randrange(0, 900), r.randrange(0, 500)
@@ -491,12 +542,17 @@ def main():
             soak.event()
             if n % 1000 == 0:
                 print("%s: %d events, %.0f s" % (manager, n, time.monotonic() - started), flush=True)
-    except Failure as failure:
+    except Exception as failure:  # noqa: BLE001 (a fault of the driver is reported the same way)
         print("FAILED under %s after event %d: %s" % (manager, n, failure))
+        if not isinstance(failure, Failure):
+            traceback.print_exc(file=sys.stdout)
         print("replay: tests/soak/real-input.sh %s PROGRAM %d %d" % (manager, n, seed))
         print("events:")
         for i, e in enumerate(soak.events[-40:], max(1, len(soak.events) - 39)):
             print("  %d %s" % (i, e))
+        if program.alive() and shutil.which("gdb"):
+            # Where the program stands (a program that stopped answering).
+            print(run("gdb", "-p", str(program.proc.pid), "-batch", "-ex", "bt 30", check=False))
         program.stop()
         sys.exit(1)
     program.stop()
