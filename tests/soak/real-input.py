@@ -253,13 +253,17 @@ class Program:
         return self.proc.poll() is None
 
     def stop(self):
+        """Ends the program as the session's end does (SIGTERM); its exit
+        status (under the sanitizers, leaks make it non-zero)."""
         if self.alive():
             self.proc.terminate()
             try:
-                self.proc.wait(10)
+                self.proc.wait(60)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+                return "hang"
+        return self.proc.returncode
 
 
 def box(acc, window):
@@ -508,19 +512,20 @@ class Soak:
             print("%-8s boxes %.2f check %.2f" % (kind, t1 - t0, t2 - t1), flush=True)
 
     def answer_boxes(self):
-        """Message boxes (a drill started without a choice) are read and closed."""
+        """Message boxes (a drill started without a choice) are read and
+        closed. A box takes the keyboard: only then are the program's
+        windows looked through."""
         for _ in range(20):
-            boxes = [self.p.app.get_child_at_index(i) for i in range(self.p.app.get_child_count())]
-            boxes = [b for b in boxes if b is not None and b.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT)
-                     and showing(b)]
+            if self.x.focus() == self.p.wid:
+                return
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.p.proc.pid), "--name",
+                                "^(提示|Tazuro|失败)$"], stdout=subprocess.PIPE, text=True)
+            boxes = [w for w in r.stdout.split() if int(w) != self.p.wid]
             if not boxes:
                 return
-            self.log("box %s answered" % boxes[0].get_name())
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.p.proc.pid), "--name",
-                                "^%s$" % boxes[0].get_name()], stdout=subprocess.PIPE, text=True)
-            for wid in r.stdout.split():
-                xdo("windowactivate", "--sync", wid)
-                xdo("key", "Return")
+            self.log("box %s answered" % run("xdotool", "getwindowname", boxes[0], check=False).strip())
+            xdo("windowactivate", "--sync", boxes[0])
+            xdo("key", "Return")
             time.sleep(0.2)
 
     def log(self, text):
@@ -555,7 +560,12 @@ def main():
             print(run("gdb", "-p", str(program.proc.pid), "-batch", "-ex", "bt 30", check=False))
         program.stop()
         sys.exit(1)
-    program.stop()
+    status = program.stop()
+    out = program.new_output()
+    if status != 0 or out.strip():
+        print("FAILED under %s at the end of %d events from seed %d: exit status %s after SIGTERM%s"
+              % (manager, events, seed, status, ", printed: " + out.strip() if out.strip() else ""))
+        sys.exit(1)
     print("%s: %d events from seed %d passed in %.0f s" % (manager, events, seed, time.monotonic() - started))
 
 
