@@ -8,7 +8,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QRadioButton>
+#include <QStyleOption>
+#include <QStyle>
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -224,7 +225,7 @@ TRadioGroup::TRadioGroup(QWidget *parent, const QString &caption, const QStringL
     : QGroupBox(caption, parent), m_group(new QButtonGroup(this)), m_columns(columns)
 {
     for (int i = 0; i < items.size(); ++i) {
-        auto *button = new QRadioButton(items[i], this);
+        auto *button = new TRadioItem(items[i], this);
         m_group->addButton(button, i);
         m_items.append(button);
     }
@@ -260,24 +261,80 @@ void TRadioGroup::resizeEvent(QResizeEvent *event)
     layoutItems();
 }
 
+namespace {
+// The band at the top of a radio group that holds its caption; the frame's
+// top edge runs through its middle. Four rows of items fill the rest of the
+// designed 97 px, 18 px each.
+constexpr int GroupCaptionBand = 22;
+
+// The font, from `font` down, whose ink of `text` is no taller than `height`.
+QFont inkFitted(const QFont &font, const QString &text, qreal height)
+{
+    QFont f = font;
+    int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    for (; pixels > 6; --pixels) {
+        f.setPixelSize(pixels);
+        if (QFontMetricsF(f).tightBoundingRect(text).height() <= height)
+            break;
+    }
+    return f;
+}
+
+// Draws `text` from `left` with its ink centred between `top` and `bottom`,
+// at most `room` high; returns the ink's box.
+QRectF drawInkCentred(QPainter &p, const QFont &font, const QString &text, qreal left, qreal top, qreal bottom,
+                      qreal room)
+{
+    const QFont f = inkFitted(font, text, room);
+    const QRectF ink = QFontMetricsF(f).tightBoundingRect(text);
+    const qreal baseline = top + (bottom - top - ink.height()) / 2 - ink.top();
+    p.setFont(f);
+    p.drawText(QPointF(left, baseline), text);
+    return ink.translated(left, baseline);
+}
+} // namespace
+
+TRadioItem::TRadioItem(const QString &caption, QWidget *parent) : QRadioButton(caption, parent) {}
+
+bool TRadioItem::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void TRadioItem::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QStyleOptionButton indicator = option;
+    indicator.rect = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
+    style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &indicator, &p, this);
+    const QRect contents = style()->subElementRect(QStyle::SE_RadioButtonContents, &option, this);
+    p.setPen(option.palette.color(QPalette::WindowText));
+    // A pixel of the row's own above and below the ink: the caption never
+    // touches its neighbours.
+    const QRectF ink = drawInkCentred(p, font(), text(), contents.left(), 0, height(), height() - 2);
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = ink.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
 void TRadioGroup::layoutItems()
 {
-    // Items fill the first column from the top, then the next.
+    // Items fill the first column from the top, then the next; each has a
+    // row of its own, and the rows do not overlap.
     if (m_items.isEmpty())
         return;
     const int rows = (int(m_items.size()) + m_columns - 1) / m_columns;
-    const QRect area = rect().adjusted(8, fontMetrics().height(), -2, -3);
+    const QRect area = rect().adjusted(8, GroupCaptionBand, -2, -3);
     const int colWidth = area.width() / m_columns;
     const int rowHeight = std::max(1, area.height() / rows);
-    // Four rows of 19-px text in the designed height leave each row a little
-    // lower than a line of text: an item is made as tall as its line, centred
-    // on its row, so that no caption is cut off at the row's edge. Items
-    // paint nothing but indicator and caption, so they may overlap.
-    const int bleed = std::max(0, (fontMetrics().height() - rowHeight + 1) / 2);
     for (int i = 0; i < m_items.size(); ++i) {
         const int col = i / rows, row = i % rows;
-        m_items[i]->setGeometry(area.left() + col * colWidth, area.top() + row * rowHeight - bleed, colWidth,
-                                rowHeight + 2 * bleed);
+        m_items[i]->setGeometry(area.left() + col * colWidth, area.top() + row * rowHeight, colWidth, rowHeight);
     }
 }
 
@@ -286,18 +343,19 @@ void TRadioGroup::paintEvent(QPaintEvent *)
     // A compact etched frame with the caption set into its top edge, so four
     // rows of items fit the group's designed height.
     QPainter p(this);
-    const QFontMetrics fm = fontMetrics();
-    const int y = fm.height() / 2;
+    const int y = GroupCaptionBand / 2;
     const QRect frame = rect().adjusted(0, y, -1, -1);
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(frame);
     p.setPen(palette().color(QPalette::Light));
     p.drawRect(frame.adjusted(1, 1, 1, 1));
     const QString caption = title();
-    const QRect text(8, 0, fm.horizontalAdvance(caption) + 4, fm.height());
+    const QFont captionFont = inkFitted(font(), caption, GroupCaptionBand - 2);
+    const QRect text(8, 0, int(std::ceil(QFontMetricsF(captionFont).horizontalAdvance(caption))) + 4,
+                     GroupCaptionBand);
     p.fillRect(text, palette().color(QPalette::Window));
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(text, Qt::AlignCenter, caption);
+    drawInkCentred(p, captionFont, caption, text.left() + 2, 0, GroupCaptionBand, GroupCaptionBand - 2);
 }
 
 TImage::TImage(QWidget *parent) : QLabel(parent)

@@ -3,6 +3,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QRawFont>
 #include <QStringList>
@@ -11,7 +12,6 @@
 #include <functional>
 
 class QButtonGroup;
-class QRadioButton;
 
 // A label that, when AutoSize is on, sizes itself to its text and font.
 //
@@ -61,6 +61,20 @@ private:
 // The smallest pixel size drawn from glyph images: below it Qt's own glyph
 // cache serves the label.
 inline constexpr qreal GlyphImageMinPixels = 64;
+
+// One item of a radio group. It stands on its own row of the group and takes
+// every click in that row, so a click anywhere on its circle or caption checks
+// it and no other. The caption is drawn inside the row, its ink centred on
+// it: in the group's font, or as much smaller as a face whose ink is taller
+// than the row needs.
+class TRadioItem : public QRadioButton {
+public:
+    TRadioItem(const QString &caption, QWidget *parent);
+
+protected:
+    bool hitButton(const QPoint &pos) const override;
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // A group of radio items laid out column by column, with no item selected at
 // first (ItemIndex -1).

@@ -6,6 +6,7 @@
 #include "data/DrillData.h"
 #include "data/Slots.h"
 #include "platform/Platform.h"
+#include "window/FrameKeeper.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -37,6 +38,8 @@ struct TServices {
     bool drawAhead = false;
     // Whether GBK text can be decoded here; empty: ask the platform.
     std::function<bool()> gbkDecoderAvailable;
+    // Whether a window manager runs on the display; empty: ask the platform.
+    std::function<bool()> windowManagerRunning;
 };
 
 // The hidden media player: a file name and the player's operations.
@@ -55,9 +58,6 @@ public:
 private:
     platform::MediaDevice &m_device;
 };
-
-// The designed client area of the main window.
-inline constexpr QSize DesignedClientSize{961, 520};
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -140,6 +140,7 @@ public:
     void Guard(const std::function<void()> &handler);
 
     const TServices &services() const { return m_services; }
+    const TFrameKeeper &frameKeeper() const { return m_keeper; }
     TLabel *itemLabel(int i) const; // Label1..Label4 for i = 1..4
 
 protected:
@@ -177,27 +178,27 @@ private:
     bool m_closed = false;
     bool m_layoutBusy = false;
     // The window's dealings with the window manager (window/Layouts.cpp).
-    enum class TAwaited { Nothing, FullScreen, Normal };
+    bool windowManagerRunning() const;
     void windowStateReported(Qt::WindowStates state);
-    void awaitState(TAwaited state);
+    void keep(const TFrameKeeper::TActions &actions, QSize size = {});
+    void postCommand(int command);
     void settleWindow();
+    void askDesignedSize();
     void checkSizeGranted();
     void shiftDesign(QPoint shift);
     void centreOnDesktop();
-    // The state asked of the window manager and not yet granted: reports in
-    // between are the manager's way there, not commands.
-    TAwaited m_awaited = TAwaited::Nothing;
-    QTimer *m_awaitLimit = nullptr;
-    bool m_fullScreenShown = false; // which layout is applied
+    TFrameKeeper m_keeper;
+    QTimer *m_awaitLimit = nullptr; // how long a state asked of the manager is awaited
+    QTimer *m_sizeCheck = nullptr;  // when the server's size is read after an ask
+    bool m_sizeAskPosted = false;
+    bool m_askedWhileHeld = false; // a pointer button was down at the last ask
+    bool takePointerHeld();
     bool m_centred = false;
     // Where the window stood when it last left the window layout (put back
     // by the program only where no window manager does it).
     std::optional<QPoint> m_windowPlace;
-    // A manager that imposes its own size on the window layout: the designed
-    // size is asked for once; refused, the design is shown centred in the
-    // space given (m_designShift from its designed places).
-    bool m_askedDesignedSize = false;
-    bool m_sizeImposed = false;
+    // How far the design stands from its places, centred in a size a
+    // manager imposes.
     QPoint m_designShift;
     TServices m_services;
     // A slot's next item, drawn ahead while idle.

@@ -40,7 +40,7 @@ add_library(tazuro_core STATIC
   app/Controls.h app/Controls.cpp app/Fonts.h app/Fonts.cpp
   app/TForm1.h app/TForm1.cpp app/Sound.cpp app/Practice.cpp app/Letters.cpp app/SlotFill.cpp
   drills/CodeEntry.cpp drills/Hints.cpp drills/SplitPicture.cpp
-  window/Layouts.h window/Layouts.cpp window/HelpMenu.cpp window/TForm2.h window/TForm2.cpp)
+  window/Layouts.h window/Layouts.cpp window/FrameKeeper.h window/FrameKeeper.cpp window/HelpMenu.cpp window/TForm2.h window/TForm2.cpp)
 set_target_properties(tazuro_core PROPERTIES AUTOMOC ON)
 target_link_libraries(tazuro_core PUBLIC tazuro_data tazuro_platform Qt6::Widgets)
 target_compile_definitions(tazuro_platform PUBLIC QT_NO_KEYWORDS)

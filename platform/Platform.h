@@ -137,6 +137,10 @@ QMargins ExpectedFrameMargins(QWindow *window);
 // and Qt then believes the size it asked for.)
 std::optional<QSize> ServerClientSize(QWindow *window);
 
+// Whether a pointer button is held down anywhere on the display (as while the
+// learner drags a window's frame); false where that cannot be asked.
+bool PointerButtonHeld(QWindow *window);
+
 // Reads a resource carried inside the executable: type and name are matched
 // without regard to case. Throws Error naming the resource when it is missing.
 QByteArray ReadResource(const QString &type, const QString &name);

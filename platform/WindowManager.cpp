@@ -171,6 +171,23 @@ std::optional<QSize> ServerClientSize(QWindow *window)
     return std::nullopt;
 }
 
+bool PointerButtonHeld(QWindow *window)
+{
+#if defined(TAZURO_X11)
+    if (window && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t *c = x11->connection();
+            Freed<xcb_query_pointer_reply_t> reply{
+                xcb_query_pointer_reply(c, xcb_query_pointer(c, xcb_window_t(window->winId())), nullptr)};
+            if (reply)
+                return reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
+        }
+    }
+#endif
+    (void)window;
+    return false;
+}
+
 QMargins ExpectedFrameMargins(QWindow *window)
 {
 #if defined(TAZURO_X11)

@@ -60,6 +60,7 @@ struct Harness {
     std::unique_ptr<TForm1> form;
     bool drawAhead = false; // as the program runs: next items drawn while idle
     std::function<bool()> gbkDecoderAvailable; // empty: the platform's answer
+    std::function<bool()> windowManagerRunning; // empty: the platform's answer
 
     Harness()
     {
@@ -95,6 +96,7 @@ struct Harness {
         TServices s{&media, &wave, &boxes, &shell, &random, folder()};
         s.drawAhead = drawAhead;
         s.gbkDecoderAvailable = gbkDecoderAvailable;
+        s.windowManagerRunning = windowManagerRunning;
         form = std::make_unique<TForm1>(s);
         return form.get();
     }

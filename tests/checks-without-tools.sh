@@ -51,7 +51,12 @@ case_ "fuzz/run.sh without clang" "clang is missing" "no findings" \
 case_ "x11.sh without its window manager" "window manager no-such-wm is missing" "" \
   env X_WM=no-such-wm bash -c ". '$root/tests/soak/x11.sh' && x_start && x_stop"
 
-# 4. ctest reports a check skipped (exit 77: its tool or source missing): the
+# 4. The soak through real input without its window manager.
+path_with "$work/soak" "$base" "xvfb-run xdotool wmctrl xwininfo xdpyinfo xprop dbus-run-session"
+case_ "real-input.sh without metacity" "metacity is missing" "passed" \
+  env PATH="$work/soak" "$root/tests/soak/real-input.sh" metacity /bin/true 1 1
+
+# 5. ctest reports a check skipped (exit 77: its tool or source missing): the
 # run fails, though nothing failed.
 mkdir -p "$work/ctest"
 cat >"$work/ctest/CTestTestfile.cmake" <<'CTEST'

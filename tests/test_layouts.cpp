@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <climits>
 
@@ -22,6 +23,15 @@ QPoint placeOf(const QList<TPlacement> &layout, const QString &name)
     return {INT_MIN, INT_MIN};
 }
 const TBottomRowHeights DesignHeights{19, 41, 29, 43, 29, 28, 29, 29};
+
+// A window manager that stops reporting the window's state: the reports of
+// the platform never reach the window.
+struct StateReportsLost : QObject {
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::WindowStateChange && qobject_cast<QWindow *>(watched);
+    }
+};
 } // namespace
 
 class LayoutsTest : public QObject {
@@ -38,6 +48,7 @@ private Q_SLOTS:
     void designShift();
     void switchCycle();
     void switchWithoutScreen();
+    void restoreNeverReported();
     void drillRunsThroughSwitch();
     void switchWhilePaused_data();
     void switchWhilePaused();
@@ -200,6 +211,32 @@ void LayoutsTest::switchCycle()
     QCOMPARE(f->Label7->pos(), QPoint(792, 29));
     QCOMPARE(f->Label1->font().pixelSize(), 200);
     QCOMPARE(h.boxes.shown.size(), 0);
+}
+
+// The way back from full screen waits for the manager to report the window
+// normal; a manager that never does is given up on, and the window is
+// settled as at the report: its designed minimum size again.
+void LayoutsTest::restoreNeverReported()
+{
+    Harness h;
+    h.windowManagerRunning = [] { return true; };
+    TForm1 *f = h.show();
+    h.click("Button6");
+    QTRY_VERIFY(f->isFullScreen());
+    QTRY_COMPARE(f->frameKeeper().awaited(), TFrameKeeper::TAwaited::Nothing); // full screen reported
+    QCOMPARE(f->minimumSize(), QSize(0, 0));
+    StateReportsLost silent;
+    qApp->installEventFilter(&silent);
+    h.click("Button6");
+    QTRY_VERIFY(!f->isFullScreen());
+    QCOMPARE(f->frameKeeper().awaited(), TFrameKeeper::TAwaited::Normal);
+    QCOMPARE(f->minimumSize(), QSize(0, 0)); // still waiting
+    QTRY_COMPARE_WITH_TIMEOUT(f->minimumSize(), QSize(961, 520), 5000);
+    QCOMPARE(f->frameKeeper().awaited(), TFrameKeeper::TAwaited::Nothing);
+    QCOMPARE(f->size(), QSize(961, 520));
+    QCOMPARE(f->Label1->pos(), QPoint(23, 153));
+    QCOMPARE(f->Button6->text(), QStringLiteral("全屏"));
+    qApp->removeEventFilter(&silent);
 }
 
 void LayoutsTest::drillRunsThroughSwitch()

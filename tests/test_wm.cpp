@@ -262,21 +262,46 @@ private Q_SLOTS:
         buttonCycles(h, displayManager());
     }
 
-    // A size the manager gives the frame (as when the learner drags it) is
-    // taken back.
-    void draggedSizeTakenBack()
+    // Every size the manager gives the frame is taken back: the learner
+    // dragging it once, again to the same size, to a smaller one, and a
+    // live drag's burst of sizes 20 ms apart. Each time the server has the
+    // designed client area again and the design stands at its places.
+    void draggedSizesTakenBack()
     {
         if (displayManager() != Manager::Stacking)
             QSKIP("needs a stacking window manager");
         Harness h;
         TForm1 *f = h.show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
-        wm({"-r", "Tazuro 2018", "-e", "0,-1,-1,1200,700"});
-        QTRY_COMPARE_WITH_TIMEOUT(f->size(), QSize(961, 520), 10000);
-        QTest::qWait(300);
-        QCOMPARE(f->size(), QSize(961, 520));
-        QCOMPARE(f->Label1->pos(), QPoint(23, 157)); // the design, not moved
-        QCOMPARE(f->RadioGroup1->pos(), QPoint(8, 16));
+        const QString id = QString::number(f->winId());
+        const QList<QStringList> drags{
+            {QStringLiteral("1200 700")},
+            {QStringLiteral("1200 700")},
+            {QStringLiteral("700 400")},
+            {QStringLiteral("1000 600"), QStringLiteral("1100 650"), QStringLiteral("1200 700"),
+             QStringLiteral("1300 750")},
+        };
+        for (const QStringList &sizes : drags) {
+            // Sent by a process of its own while the window goes on handling
+            // its events, as a manager sends the sizes of a drag.
+            QStringList script;
+            for (const QString &size : sizes)
+                script << QStringLiteral("xdotool windowsize %1 %2").arg(id, size);
+            QProcess drag;
+            drag.start(QStringLiteral("sh"), {QStringLiteral("-c"), script.join(QStringLiteral("; sleep 0.02; "))});
+            QVERIFY(drag.waitForStarted());
+            QTRY_COMPARE_WITH_TIMEOUT(drag.state(), QProcess::NotRunning, 10000);
+            QCOMPARE(drag.exitCode(), 0);
+            const QString what = sizes.join(QStringLiteral(", "));
+            QTRY_VERIFY2_WITH_TIMEOUT(serverGeometry(f).size() == QSize(961, 520), qPrintable(what), 10000);
+            // Past the window's later look at the server's size, it stays.
+            QTest::qWait(600);
+            QVERIFY2(serverGeometry(f).size() == QSize(961, 520), qPrintable(what));
+            QCOMPARE(f->size(), QSize(961, 520));
+            QCOMPARE(f->Label1->pos(), QPoint(23, 157)); // the design, not moved
+            QCOMPARE(f->RadioGroup1->pos(), QPoint(8, 16));
+            QCOMPARE(f->Button6->pos(), QPoint(635, 468));
+        }
     }
 
     // A tiling manager gives the window its own size and answers every

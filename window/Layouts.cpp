@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
-#include <QWindowStateChangeEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -114,6 +113,19 @@ void TForm1::regainFocus(QWidget *focus)
         focus->setFocus();
 }
 
+bool TForm1::windowManagerRunning() const
+{
+    return m_services.windowManagerRunning ? m_services.windowManagerRunning() : platform::WindowManagerRunning();
+}
+
+// A system command goes to the window's own queue, and is handled once the
+// handler that posted it has returned.
+void TForm1::postCommand(int command)
+{
+    QMetaObject::invokeMethod(this, [this, command] { Guard([this, command] { FormSystemCommand(command); }); },
+                              Qt::QueuedConnection);
+}
+
 void TForm1::Button6Click()
 {
     bringToFront();
@@ -126,12 +138,10 @@ void TForm1::Button6Click()
             KeyPreview = true;
     }
     if (Button6->text() == QStringLiteral("全屏")) {
-        QMetaObject::invokeMethod(this, [this] { Guard([this] { FormSystemCommand(SC_MAXIMIZE); }); },
-                                  Qt::QueuedConnection);
+        postCommand(SC_MAXIMIZE);
         Button6->setText(QStringLiteral("窗口"));
     } else if (Button6->text() == QStringLiteral("窗口")) {
-        QMetaObject::invokeMethod(this, [this] { Guard([this] { FormSystemCommand(SC_RESTORE); }); },
-                                  Qt::QueuedConnection);
+        postCommand(SC_RESTORE);
         Button6->setText(QStringLiteral("全屏"));
     }
 }
@@ -153,58 +163,69 @@ void TForm1::FormSystemCommand(int command)
     }
 }
 
-// A window manager answers a state the program asks for with notices of the
-// window's state, and on its way there it may report others: from maximized
-// to full screen, openbox reports the window as normal in between. Until the
-// asked state is reported the notices are not commands; a manager that never
-// answers is given up on after a while.
-void TForm1::awaitState(TAwaited state)
+// What the keeper of the frame asks for. `size`: the size the manager gave
+// or the server has, for KeepGivenSize.
+void TForm1::keep(const TFrameKeeper::TActions &actions, QSize size)
 {
-    m_awaited = state;
-    if (state == TAwaited::Nothing) {
-        if (m_awaitLimit)
-            m_awaitLimit->stop();
-        return;
+    using A = TFrameKeeper::TAction;
+    for (A action : actions) {
+        switch (action) {
+        case A::PostFullScreenLayout:
+            postCommand(SC_MAXIMIZE);
+            break;
+        case A::PostWindowLayout:
+            postCommand(SC_RESTORE);
+            break;
+        case A::StartWait:
+            if (!m_awaitLimit) {
+                m_awaitLimit = new QTimer(this);
+                m_awaitLimit->setSingleShot(true);
+                m_awaitLimit->setInterval(3000);
+                connect(m_awaitLimit, &QTimer::timeout, this, [this] {
+                    Guard([this] {
+                        keep(m_keeper.waitTimedOut(windowHandle() ? windowHandle()->windowStates()
+                                                                  : Qt::WindowNoState));
+                    });
+                });
+            }
+            m_awaitLimit->start();
+            break;
+        case A::StopWait:
+            if (m_awaitLimit)
+                m_awaitLimit->stop();
+            break;
+        case A::Settle:
+            settleWindow();
+            break;
+        case A::AskDesignedSize:
+            // Qt may believe the size it asked for last while the server
+            // has the manager's: it learns the server's first, or it would
+            // not ask again.
+            if (size.isValid() && this->size() != size) {
+                m_layoutBusy = true;
+                resize(size);
+                m_layoutBusy = false;
+            }
+            askDesignedSize();
+            break;
+        case A::KeepGivenSize:
+            if (this->size() != size) {
+                m_layoutBusy = true;
+                resize(size);
+                m_layoutBusy = false;
+            }
+            shiftDesign(DesignShift(size, DesignedClientSize));
+            break;
+        case A::ShowDesign:
+            shiftDesign({});
+            break;
+        }
     }
-    if (!m_awaitLimit) {
-        m_awaitLimit = new QTimer(this);
-        m_awaitLimit->setSingleShot(true);
-        m_awaitLimit->setInterval(3000);
-        connect(m_awaitLimit, &QTimer::timeout, this, [this] {
-            m_awaited = TAwaited::Nothing;
-            if (windowHandle())
-                windowStateReported(windowHandle()->windowStates());
-        });
-    }
-    m_awaitLimit->start();
 }
 
 void TForm1::windowStateReported(Qt::WindowStates state)
 {
-    const bool full = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    const bool normal = !(state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
-    switch (m_awaited) {
-    case TAwaited::FullScreen:
-        if (state & Qt::WindowFullScreen)
-            awaitState(TAwaited::Nothing);
-        return;
-    case TAwaited::Normal:
-        if (normal) {
-            awaitState(TAwaited::Nothing);
-            settleWindow();
-        }
-        return;
-    case TAwaited::Nothing:
-        break;
-    }
-    // Maximize or restore from the title bar or the window menu: the
-    // platform has done its part; apply the matching layout.
-    if (full && !m_fullScreenShown)
-        QMetaObject::invokeMethod(this, [this] { Guard([this] { FormSystemCommand(SC_MAXIMIZE); }); },
-                                  Qt::QueuedConnection);
-    else if (normal && m_fullScreenShown)
-        QMetaObject::invokeMethod(this, [this] { Guard([this] { FormSystemCommand(SC_RESTORE); }); },
-                                  Qt::QueuedConnection);
+    keep(m_keeper.stateReported(state));
 }
 
 // The designed client area back where the window stood before full screen.
@@ -212,26 +233,63 @@ void TForm1::windowStateReported(Qt::WindowStates state)
 // (and from a maximize it turned into full screen, to where it stood before
 // that); a move asked of Qt then would only land a frame's width off, as Qt's
 // idea of the frame lags behind the manager's. Without one the program puts
-// it back.
+// it back. A manager's restore brings the size too, maybe after its state
+// report: a resize asked now would go out from Qt's full-screen place, the
+// screen's corner; a size it does not bring back is taken back when it comes.
 void TForm1::settleWindow()
 {
     m_layoutBusy = true;
     setLayoutMinimum(this, DesignedClientSize);
-    // A manager's restore brings the size too, maybe after its state report:
-    // a resize asked now would go out from Qt's full-screen place, the
-    // screen's corner. A size it does not bring back is asked for by
-    // resizeEvent.
-    const bool manager = platform::WindowManagerRunning();
-    m_askedDesignedSize = !manager && size() != DesignedClientSize;
-    m_sizeImposed = false;
-    if (m_askedDesignedSize)
+    const bool manager = windowManagerRunning();
+    if (!manager && size() != DesignedClientSize)
         resize(DesignedClientSize);
     if (m_windowPlace && !manager)
         move(*m_windowPlace);
     m_windowPlace.reset();
     m_layoutBusy = false;
-    if (m_askedDesignedSize)
+}
+
+// Asked once the events in hand are handled, so that a burst of sizes asks
+// once; the server's size is read back a little later.
+void TForm1::askDesignedSize()
+{
+    if (m_sizeAskPosted)
+        return;
+    m_sizeAskPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sizeAskPosted = false;
+        if (!m_keeper.windowAtRest() || m_keeper.size() != TFrameKeeper::TSize::Asked)
+            return;
+        if (size() != DesignedClientSize)
+            resize(DesignedClientSize);
+        m_askedWhileHeld = m_askedWhileHeld || platform::PointerButtonHeld(windowHandle());
         checkSizeGranted();
+    });
+}
+
+// A manager may refuse the size without a word (i3 does): then Qt believes
+// the size it asked for. The server says what the window has.
+void TForm1::checkSizeGranted()
+{
+    if (!m_sizeCheck) {
+        m_sizeCheck = new QTimer(this);
+        m_sizeCheck->setSingleShot(true);
+        m_sizeCheck->setInterval(300);
+        connect(m_sizeCheck, &QTimer::timeout, this, [this] {
+            if (const std::optional<QSize> real = platform::ServerClientSize(windowHandle()))
+                Guard([this, real] { keep(m_keeper.sizeChecked(*real, takePointerHeld()), *real); });
+        });
+    }
+    m_sizeCheck->start();
+}
+
+// Whether the learner holds the frame now or held it at the last ask; a
+// new ask starts afresh.
+bool TForm1::takePointerHeld()
+{
+    const bool held = m_askedWhileHeld || platform::PointerButtonHeld(windowHandle());
+    m_askedWhileHeld = false;
+    return held;
 }
 
 // Every control (the radio groups too) moved by the same amount from its
@@ -249,9 +307,10 @@ void TForm1::shiftDesign(QPoint shift)
 
 void TForm1::ApplyWindowLayout(QScreen *screen)
 {
+    const bool fullScreenShown = m_keeper.layout() == TFrameKeeper::TLayout::FullScreen;
     if (!screen) {
         // No screen to show a layout on: nothing changes.
-        Button6->setText(m_fullScreenShown ? QStringLiteral("窗口") : QStringLiteral("全屏"));
+        Button6->setText(fullScreenShown ? QStringLiteral("窗口") : QStringLiteral("全屏"));
         return;
     }
     QPointer<QWidget> focus = QApplication::focusWidget();
@@ -260,15 +319,12 @@ void TForm1::ApplyWindowLayout(QScreen *screen)
     // With a manager the window is put back in place once it has left full
     // screen; a resize asked while it is still full screen would start from
     // the screen's corner.
-    const bool awaitManager = platform::WindowManagerRunning() && windowHandle()
+    const bool awaitManager = windowManagerRunning() && windowHandle()
         && (windowHandle()->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (awaitManager)
-        awaitState(TAwaited::Normal);
+    const TFrameKeeper::TActions actions = m_keeper.windowLayoutApplied(awaitManager);
     showNormal();
     m_layoutBusy = false;
-    m_fullScreenShown = false;
-    if (!awaitManager)
-        settleWindow();
+    keep(actions);
     regainFocus(focus);
     applyPlacements(this, WindowLayout());
     Button6->setText(QStringLiteral("全屏"));
@@ -276,24 +332,24 @@ void TForm1::ApplyWindowLayout(QScreen *screen)
 
 void TForm1::ApplyFullScreenLayout(QScreen *screen)
 {
+    const bool fullScreenShown = m_keeper.layout() == TFrameKeeper::TLayout::FullScreen;
     if (!screen) {
-        Button6->setText(m_fullScreenShown ? QStringLiteral("窗口") : QStringLiteral("全屏"));
+        Button6->setText(fullScreenShown ? QStringLiteral("窗口") : QStringLiteral("全屏"));
         return;
     }
     QPointer<QWidget> focus = QApplication::focusWidget();
     m_layoutBusy = true;
     const QRect area = screen->geometry();
-    if (!m_fullScreenShown)
+    if (!fullScreenShown)
         m_windowPlace = pos();
-    m_fullScreenShown = true;
     shiftDesign({});
     setLayoutMinimum(this, QSize(0, 0));
     // A full-screen window has no frame and no title bar: the window manager
     // takes them away, and the window stays the same native window (no
     // re-creation, so focus and key routing stay as they were).
-    const bool manager = platform::WindowManagerRunning();
-    if (manager && windowHandle() && !(windowHandle()->windowStates() & Qt::WindowFullScreen))
-        awaitState(TAwaited::FullScreen);
+    const bool manager = windowManagerRunning();
+    const TFrameKeeper::TActions actions = m_keeper.fullScreenLayoutApplied(
+        manager && windowHandle() && !(windowHandle()->windowStates() & Qt::WindowFullScreen));
     showFullScreen();
     // Without a window manager the full-screen request only marks the window;
     // nobody enlarges it, so the window takes the screen itself. (With one,
@@ -304,6 +360,7 @@ void TForm1::ApplyFullScreenLayout(QScreen *screen)
     if (!manager && windowHandle())
         windowHandle()->setGeometry(area);
     m_layoutBusy = false;
+    keep(actions);
     regainFocus(focus);
     // The client area of a frameless full-screen window is the screen.
     const int W = area.width(), H = area.height();
@@ -313,56 +370,14 @@ void TForm1::ApplyFullScreenLayout(QScreen *screen)
     Button6->setText(QStringLiteral("窗口"));
 }
 
+// Sizes the platform gives the window (not the program's own resizes) go to
+// the keeper of the frame.
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // In the window layout the frame is fixed: a size the window manager
-    // gives (a dragged frame) is taken back, once. A manager that insists
-    // (a tiling one) keeps its size, and the design stands centred in it;
-    // asking again would only start a fight. The program's own resizes are
-    // not the manager's word.
-    if (!event->spontaneous() || m_layoutBusy || m_fullScreenShown || m_awaited != TAwaited::Nothing
-        || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    if (!event->spontaneous() || m_layoutBusy)
         return;
-    if (size() == DesignedClientSize) {
-        m_askedDesignedSize = m_sizeImposed = false;
-        shiftDesign({});
-        return;
-    }
-    if (m_askedDesignedSize || m_sizeImposed) {
-        m_askedDesignedSize = false;
-        m_sizeImposed = true;
-        shiftDesign(DesignShift(size(), DesignedClientSize));
-        return;
-    }
-    m_askedDesignedSize = true;
-    QTimer::singleShot(0, this, [this] {
-        if (!m_fullScreenShown && m_awaited == TAwaited::Nothing && !m_sizeImposed
-            && size() != DesignedClientSize) {
-            resize(DesignedClientSize);
-            checkSizeGranted();
-        }
-    });
+    const bool held = m_keeper.size() == TFrameKeeper::TSize::Asked
+        && (m_askedWhileHeld || platform::PointerButtonHeld(windowHandle()));
+    keep(m_keeper.sizeGiven(size(), windowState(), held), size());
 }
-
-// A manager may refuse the size without a word (i3 does): then Qt believes
-// the size it asked for. Ask the server a little later; refused, the window
-// takes the size it has (asking for exactly that starts no fight) and shows
-// the design centred in it.
-void TForm1::checkSizeGranted()
-{
-    QTimer::singleShot(300, this, [this] {
-        if (m_fullScreenShown || m_awaited != TAwaited::Nothing || !m_askedDesignedSize)
-            return;
-        const std::optional<QSize> real = platform::ServerClientSize(windowHandle());
-        if (!real || *real == DesignedClientSize || *real == size() && size() == DesignedClientSize)
-            return;
-        m_askedDesignedSize = false;
-        m_sizeImposed = true;
-        m_layoutBusy = true;
-        resize(*real);
-        m_layoutBusy = false;
-        shiftDesign(DesignShift(*real, DesignedClientSize));
-    });
-}
-
