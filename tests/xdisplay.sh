@@ -39,7 +39,7 @@ x_need() {
 
 x_display_start() {
   local screen=${1:-1920x1080x24} number="" fd cookie
-  x_need Xvfb xauth xdpyinfo mcookie setsid || return 1
+  x_need Xvfb xauth xdpyinfo mcookie setsid mkfifo || return 1
   X_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tazuro-x.XXXXXX")
   cookie=$(mcookie)
   # The server takes every cookie of its file, whatever display it names;
@@ -47,7 +47,7 @@ x_display_start() {
   : >"$X_DIR/server"
   : >"$X_DIR/client"
   xauth -q -f "$X_DIR/server" add :0 MIT-MAGIC-COOKIE-1 "$cookie" || return 1
-  mkfifo "$X_DIR/number"
+  mkfifo "$X_DIR/number" || return 1
   x_marked Xvfb -displayfd 3 -auth "$X_DIR/server" -nolisten tcp -noreset \
     -screen 0 "$screen" 3>"$X_DIR/number" &
   X_PID=$!
@@ -103,7 +103,8 @@ x_manager_start() {
 # killed process returns its signal.)
 x_end() {
   local pid=$1
-  kill -TERM -- "-$pid" 2>/dev/null || true
+  # (Before it has made its session, only the process itself.)
+  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   for _ in $(seq 200); do
     ps -o stat= -s "$pid" 2>/dev/null | grep -qv '^Z' || return 0
