@@ -59,7 +59,8 @@ firstframe=$build/bench/firstframe
 if [ -z "${STARTUP_UNDER_XVFB:-}" ]; then
   "$root/scripts/deps.sh" bench
   export STARTUP_UNDER_XVFB=1
-  exec nice -n "$nice" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  # A private display of its own, ready before the first start is timed.
+  exec nice -n "$nice" env TAZURO_X_SCREEN=1280x1024x24 "$root/tests/with-wm.sh" none "$0" "$@"
 fi
 
 [ -x "$tazuro" ] || { echo "no program at $tazuro (set TAZURO)" >&2; exit 2; }

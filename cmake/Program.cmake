@@ -48,6 +48,25 @@ target_compile_definitions(tazuro_platform PUBLIC QT_NO_KEYWORDS)
 add_executable(tazuro app/main.cpp)
 target_link_libraries(tazuro PRIVATE tazuro_core)
 
+if(WIN32)
+  # The icon (the committed PNGs of tools/icon, joined into one .ico by
+  # icotool, package icoutils) and the version information, as resources of
+  # the .exe.
+  enable_language(RC)
+  find_program(TAZURO_ICOTOOL icotool REQUIRED)
+  set(_icon_pngs)
+  foreach(_size 16 32 48 64 128 256)
+    list(APPEND _icon_pngs ${CMAKE_SOURCE_DIR}/assets/icons/tazuro-${_size}.png)
+  endforeach()
+  set(TAZURO_ICO ${CMAKE_CURRENT_BINARY_DIR}/tazuro.ico)
+  add_custom_command(OUTPUT ${TAZURO_ICO}
+    COMMAND ${TAZURO_ICOTOOL} -c -o ${TAZURO_ICO} ${_icon_pngs}
+    DEPENDS ${_icon_pngs} VERBATIM)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/tazuro.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tazuro.rc @ONLY)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tazuro.rc PROPERTIES OBJECT_DEPENDS ${TAZURO_ICO})
+  target_sources(tazuro PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/tazuro.rc)
+endif()
+
 # The split pictures, carried inside the executable.
 set(TAZURO_SPLITS_QRC ${CMAKE_SOURCE_DIR}/resources/splits.qrc)
 if(EXISTS ${TAZURO_SPLITS_QRC})

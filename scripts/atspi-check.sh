@@ -2,7 +2,8 @@
 # Reads the real program through the accessibility bus, as a screen reader
 # would: on a virtual X display with a private session bus, prints the tree
 # idle, after a drill is started with the mouse (xdotool), after End, and in
-# a common-character drill after F1 (the hint and the split picture).
+# a common-character drill after F1 (the hint and the split picture), for a
+# person to read: it asserts nothing (test_access checks the names).
 #   scripts/atspi-check.sh [path/to/tazuro]     (default build/tazuro)
 # Needs xvfb, dbus, at-spi2-core, python3-gi, gir1.2-atspi-2.0, xdotool
 # (scripts/deps.sh atspi installs them).
@@ -13,11 +14,11 @@ program=$(realpath "${1:-$here/../build/tazuro}")
 
 if [ -z "${ATSPI_CHECK_INNER:-}" ]; then
   "$here/deps.sh" atspi
-  for tool in xvfb-run dbus-run-session xdotool; do
+  for tool in Xvfb dbus-run-session xdotool; do
     command -v "$tool" >/dev/null || { echo "atspi-check.sh: $tool is missing (scripts/deps.sh atspi installs it)" >&2; exit 1; }
   done
-  export ATSPI_CHECK_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program"
+  export ATSPI_CHECK_INNER=1 TAZURO_X_SCREEN=1280x800x24
+  exec "$here/../tests/with-wm.sh" none dbus-run-session -- "$0" "$program"
 fi
 
 launcher=

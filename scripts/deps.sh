@@ -9,13 +9,13 @@ test_pkgs=(clang libclang-rt-14-dev qt6-base-private-dev at-spi2-core dbus pytho
            dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 ibus ibus-libpinyin
            dpkg-dev lintian debootstrap)
 data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)
-bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xdotool x11-utils valgrind tipp10 libqt6sql6-sqlite)
+bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xauth xdotool x11-utils valgrind tipp10 libqt6sql6-sqlite)
 fuzz_pkgs=(cmake ninja-build clang libclang-rt-14-dev llvm-14)
-atspi_pkgs=(xvfb xauth xdotool dbus dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
+atspi_pkgs=(xvfb xauth x11-utils xdotool dbus dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
 soak_pkgs=(openbox)
 packaging_pkgs=(dpkg-dev lintian desktop-file-utils appstream strace imagemagick x11-utils debootstrap)
 # The Windows cross-build and its checks under Wine (scripts/windows-build.sh).
-windows_pkgs=(mingw-w64 cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools nsis zip wine wine64 xvfb xauth xdotool x11-utils imagemagick fonts-arphic-uming fonts-noto-cjk ccache)
+windows_pkgs=(mingw-w64 cmake ninja-build dpkg-dev qt6-base-dev qt6-base-dev-tools nsis zip wine wine64 xvfb xauth xdotool x11-utils imagemagick fonts-arphic-uming fonts-noto-cjk ccache icoutils)
 
 want=()
 for group in "${@:-all}"; do

@@ -51,12 +51,28 @@ case_ "fuzz/run.sh without clang" "clang is missing" "no findings" \
 case_ "x11.sh without its window manager" "window manager no-such-wm is missing" "" \
   env X_WM=no-such-wm bash -c ". '$root/tests/soak/x11.sh' && x_start && x_stop"
 
-# 4. The soak through real input without its window manager.
-path_with "$work/soak" "$base" "xvfb-run xdotool wmctrl xwininfo xdpyinfo xprop dbus-run-session"
+# 4. The harnesses of the display checks, each without what it needs: the
+# check fails, naming it, where ctest would otherwise count it as passed.
+path_with "$work/x" "$base basename mcookie xauth xdpyinfo setsid mkfifo sed" ""
+case_ "with-wm.sh without Xvfb" "Xvfb is missing" "" \
+  env PATH="$work/x" "$root/tests/with-wm.sh" none true
+path_with "$work/wm" "$base basename mcookie xauth xdpyinfo setsid mkfifo sed Xvfb xprop seq sleep ps head" ""
+case_ "with-wm.sh without openbox" "openbox is missing" "" \
+  env PATH="$work/wm" "$root/tests/with-wm.sh" openbox true
+path_with "$work/sig" "$base" ""
+case_ "signals.sh without xdotool" "xdotool is missing" "" \
+  env PATH="$work/sig" "$root/tests/signals.sh" /bin/true
+case_ "with-weston.sh without weston" "weston is missing" "" \
+  env PATH="$work/sig" "$root/tests/with-weston.sh" true
+case_ "with-im.sh without dbus-run-session" "dbus-run-session is missing" "" \
+  env PATH="$work/sig" "$root/tests/with-im.sh" fcitx true
+
+# 5. The soak through real input without its window manager.
+path_with "$work/soak" "$base" "Xvfb xdotool wmctrl xwininfo xdpyinfo xprop dbus-run-session"
 case_ "real-input.sh without metacity" "metacity is missing" "passed" \
   env PATH="$work/soak" "$root/tests/soak/real-input.sh" metacity /bin/true 1 1
 
-# 5. ctest reports a check skipped (exit 77: its tool or source missing): the
+# 6. ctest reports a check skipped (exit 77: its tool or source missing): the
 # run fails, though nothing failed.
 mkdir -p "$work/ctest"
 cat >"$work/ctest/CTestTestfile.cmake" <<'CTEST'

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program on a bare X display (run under xvfb-run, no window manager):
+# The real program on a bare X display (no window manager):
 #  - SIGTERM, SIGINT and SIGHUP each end it within 2 s (or the seconds given
 #    as the second argument: a sanitizer build checks for leaks on the way
 #    out, which takes a while on a busy machine), with exit status 0,
@@ -7,8 +7,10 @@
 #    so with a message box open;
 #  - without a sound card its stderr holds one line, saying that it runs
 #    without sound and why, and nothing else.
-# Usage: tests/signals.sh PATH-TO-tazuro [SECONDS]   (needs xdotool)
+# Usage: tests/with-wm.sh none tests/signals.sh PATH-TO-tazuro [SECONDS]
+# (needs xdotool: without it the check fails, saying so)
 set -uo pipefail
+command -v xdotool >/dev/null || { echo "signals.sh: xdotool is missing (scripts/deps.sh test installs it)" >&2; exit 1; }
 exe=$1
 bound=${2:-2}
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8

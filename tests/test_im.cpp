@@ -98,8 +98,7 @@ private:
 void ImTest::initTestCase()
 {
     m_kind = qEnvironmentVariable("TAZURO_TEST_IM");
-    if (m_kind.isEmpty())
-        QSKIP("needs an input method: run through tests/with-im.sh");
+    QVERIFY2(!m_kind.isEmpty(), "needs an input method: run through tests/with-im.sh");
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     connect(&m_control, &QProcess::readyReadStandardOutput, this, [this] {
         while (m_control.canReadLine()) {

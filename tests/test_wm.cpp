@@ -189,8 +189,9 @@ class WmTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            QSKIP("needs an X display (tests/with-wm.sh)");
+        // Without a display the suite would test nothing: it fails.
+        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"),
+                 "needs an X display: run through tests/with-wm.sh");
         const QString kind = managerName();
         QVERIFY2(QStringList({"openbox", "metacity", "i3", "none"}).contains(kind),
                  "TAZURO_TEST_WM must name the display's manager: openbox, metacity, i3 or none");

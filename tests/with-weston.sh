@@ -3,6 +3,7 @@
 # (one 1920x1080 output): a private runtime directory and socket, so that
 # several runs can go at once, and no X display to fall back on.
 set -euo pipefail
+command -v weston >/dev/null || { echo "with-weston.sh: weston is missing (scripts/deps.sh test installs it)" >&2; exit 1; }
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/tazuro-weston.XXXXXX") # mode 0700
 socket=wayland-tazuro-$$
 weston=

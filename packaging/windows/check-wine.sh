@@ -12,7 +12,9 @@
 #   5. the exit button ends the program with status 0; the uninstaller
 #      removes the program folder.
 # Usage: packaging/windows/check-wine.sh BUILD-DIR [SCREENSHOT-DIR]
-# Needs wine, Xvfb, xdotool, xdpyinfo and ImageMagick (scripts/deps.sh windows).
+# It also checks that tazuro.exe carries its icon and version information as
+# resources, and that nothing in the host user's home points into the prefix.
+# Needs wine, Xvfb, xdotool, xdpyinfo, ImageMagick and icoutils (scripts/deps.sh windows).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shots=${2:-$build/wine-check}
@@ -20,13 +22,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tests/soak/x11.sh"
 mkdir -p "$shots"
 "$here/../../scripts/deps.sh" windows
-for tool in wine wineboot wineserver Xvfb xdotool xdpyinfo import convert; do
+for tool in wine wineboot wineserver Xvfb xdotool xdpyinfo import convert wrestool; do
   command -v "$tool" > /dev/null || { echo "check-wine: $tool is missing (scripts/deps.sh windows installs it)" >&2; exit 1; }
 done
 
 setup=$(ls "$build"/tazuro-*-setup.exe | tail -1)
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" SDL_AUDIODRIVER=dummy
+# Wine's menu builder stays off: the check leaves nothing in the host user's
+# home (Start-menu entries, icons) pointing into a prefix it then deletes.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" SDL_AUDIODRIVER=dummy
 unset WINEPATH
 x_start
 cleanup() { wineserver -k 2>/dev/null || true; x_stop; rm -rf "$work"; }
@@ -53,6 +57,15 @@ for f in tazuro.exe Uninstall.exe wb1.dat wb2.dat wb.dat wbzg.dat py.dat Test0.m
          platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qgif.dll; do
   [ -e "$dir/$f" ] || fail "installed folder lacks $f"
 done
+# The icon (an icon group) and the version information (with the setup's
+# version), which Explorer, the Start menu and the taskbar show.
+version=$(basename "$setup" | sed -n 's/^tazuro-\(.*\)-setup\.exe$/\1/p')
+resources=$(wrestool -l "$dir/tazuro.exe" 2>&1 || true)
+grep -q -- '--type=14 ' <<<"$resources" || fail "tazuro.exe carries no icon: $resources"
+grep -q -- '--type=16 ' <<<"$resources" || fail "tazuro.exe carries no version information: $resources"
+versioninfo=$(wrestool -x --type=16 "$dir/tazuro.exe" | tr -d '\0')
+grep -q "ProductVersion$version" <<<"$versioninfo" || fail "tazuro.exe's version information does not say $version"
+echo "tazuro.exe: icon and version $version among its resources"
 link=$(find "$WINEPREFIX/drive_c" -iname 'Tazuro.lnk' -path '*Start Menu*' | head -1)
 [ -n "$link" ] || fail "no Start-menu entry"
 echo "installed: $(find "$dir" -type f | wc -l) files, $(du -sh "$dir" | cut -f1); Start menu: ${link#"$WINEPREFIX"/}"
@@ -132,4 +145,9 @@ wine "$dir/Uninstall.exe" /S
 for _ in $(seq 50); do [ -e "$dir/tazuro.exe" ] || break; sleep 0.2; done
 [ ! -e "$dir/tazuro.exe" ] || fail "the uninstaller left tazuro.exe"
 echo "uninstalled"
+# Nothing in the host user's home points into the prefix (Wine's menu builder
+# was off).
+left=$(grep -rlsF "$WINEPREFIX" "$HOME/.local/share/applications" "$HOME/.config/menus" \
+  "$HOME/.local/share/desktop-directories" 2>/dev/null || true)
+[ -z "$left" ] || fail "files in the home folder point into the prefix: $left"
 echo "check-wine: all passed; screenshots in $shots"

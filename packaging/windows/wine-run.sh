@@ -32,7 +32,10 @@ winpath() { # absolute Linux path -> Z:\...
   printf 'Z:%s' "$p"
 }
 
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Wine's menu builder stays off: it would write Start-menu entries and icons
+# into the host user's home that point into this prefix.
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winemenubuilder.exe=d"
 if [ ! -e "$prefix/system.reg" ]; then
   mkdir -p "$(dirname "$prefix")"
   # One prefix for all the tests that ctest may start at once.

@@ -13,7 +13,7 @@ if [ "${1:-}" != --inside ]; then
   [ $# -eq 4 ] || { echo "usage: real-input.sh openbox|metacity PROGRAM EVENTS SEED" >&2; exit 2; }
   manager=$1
   shift
-  for tool in xvfb-run xdotool wmctrl xwininfo xdpyinfo xprop dbus-run-session "$manager"; do
+  for tool in Xvfb xdotool wmctrl xwininfo xdpyinfo xprop dbus-run-session "$manager"; do
     command -v "$tool" >/dev/null || { echo "real-input.sh: $tool is missing (scripts/deps.sh test)" >&2; exit 1; }
   done
   "$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null ||

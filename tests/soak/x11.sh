@@ -1,42 +1,24 @@
 # Helpers for driving the real program on a virtual X display (sourced by
-# real-session.sh and scripts/fault-matrix.sh). Needs Xvfb, xdotool, xdpyinfo.
+# real-session.sh, scripts/fault-matrix.sh and packaging/windows/check-wine.sh).
+# Needs Xvfb, xauth, xdotool, xdpyinfo.
+. "$(dirname "${BASH_SOURCE[0]}")/../xdisplay.sh"
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts a private Xvfb, ready for clients, and exports DISPLAY; with X_WM set
+# (X_WM=openbox), under that window manager once it has taken the display, as
+# on a desktop. A manager that is missing stops the run (the session would
+# test something else).
 x_start() {
-  local d
-  for d in $(seq 91 140); do
-    [ -e "/tmp/.X$d-lock" ] && continue
-    Xvfb ":$d" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    X_PID=$!
-    export DISPLAY=":$d"
-    for _ in $(seq 50); do
-      if xdpyinfo >/dev/null 2>&1; then
-        # A window manager when asked for (X_WM=openbox), as on a desktop;
-        # one that is missing stops the run (the session would test
-        # something else).
-        if [ -n "${X_WM:-}" ]; then
-          command -v "$X_WM" >/dev/null 2>&1 ||
-            { echo "x11.sh: the window manager $X_WM is missing (scripts/deps.sh soak installs openbox)" >&2; kill "$X_PID"; return 1; }
-          "$X_WM" >/dev/null 2>&1 &
-          WM_PID=$!
-          sleep 1
-        fi
-        return 0
-      fi
-      kill -0 "$X_PID" 2>/dev/null || break
-      sleep 0.2
-    done
-    kill "$X_PID" 2>/dev/null || true
-  done
-  echo "x11.sh: cannot start Xvfb" >&2
-  return 1
+  if [ -n "${X_WM:-}" ] && ! command -v "$X_WM" >/dev/null 2>&1; then
+    echo "x11.sh: the window manager $X_WM is missing (scripts/deps.sh soak installs openbox)" >&2
+    return 1
+  fi
+  x_display_start 1280x800x24 || { x_display_stop; return 1; }
+  if [ -n "${X_WM:-}" ]; then
+    x_manager_start "$X_WM" || { x_display_stop; return 1; }
+  fi
 }
 
-x_stop() {
-  [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null
-  [ -n "${X_PID:-}" ] && kill "$X_PID" 2>/dev/null
-  wait "$X_PID" 2>/dev/null || true
-}
+x_stop() { x_display_stop; }
 
 # Visible top-level windows of a process, one "id<TAB>title" a line.
 x_windows() {
