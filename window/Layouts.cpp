@@ -222,7 +222,13 @@ void TForm1::settleWindow()
     // screen's corner. A size it does not bring back is asked for by
     // resizeEvent.
     const bool manager = platform::WindowManagerRunning();
-    m_askedDesignedSize = !manager && size() != DesignedClientSize;
+    // A Wayland compositor sends the state and the size in one configure, so
+    // by the state's report the size has come too. Leaving full screen by
+    // its own command, mutter and sway configure the normal window at the
+    // output's size (configure 1920x1080, [activated]); for a normal window
+    // that size is a suggestion, and the designed size is asked for.
+    const bool compositor = !platform::CanPlaceWindows();
+    m_askedDesignedSize = (!manager || compositor) && size() != DesignedClientSize;
     m_sizeImposed = false;
     if (m_askedDesignedSize)
         resize(DesignedClientSize);
