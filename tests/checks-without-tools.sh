@@ -72,7 +72,16 @@ path_with "$work/soak" "$base" "Xvfb xdotool wmctrl xwininfo xdpyinfo xprop dbus
 case_ "real-input.sh without metacity" "metacity is missing" "passed" \
   env PATH="$work/soak" "$root/tests/soak/real-input.sh" metacity /bin/true 1 1
 
-# 6. ctest reports a check skipped (exit 77: its tool or source missing): the
+# 6. The compositor tests without their compositor, or without the key
+# sender (the rest stands in).
+path_with "$work/wl" "$base dbus-run-session dbus-daemon seq" ""
+case_ "with-compositor.sh without KWin" "kwin_wayland is missing" "" \
+  env PATH="$work/wl" "$root/tests/with-compositor.sh" kwin /bin/true
+path_with "$work/sway" "$base dbus-run-session dbus-daemon seq" "sway swaymsg grim setpriv"
+case_ "with-compositor.sh without wtype" "wtype is missing" "" \
+  env PATH="$work/sway" "$root/tests/with-compositor.sh" sway /bin/true
+
+# 7. ctest reports a check skipped (exit 77: its tool or source missing): the
 # run fails, though nothing failed.
 mkdir -p "$work/ctest"
 cat >"$work/ctest/CTestTestfile.cmake" <<'CTEST'

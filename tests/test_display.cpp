@@ -12,6 +12,7 @@
 // client, and a headless weston has no input devices.
 #include "Harness.h"
 #include "LayoutChecks.h"
+#include "Sharpness.h"
 
 #include "window/Layouts.h"
 #include "window/TForm2.h"
@@ -31,79 +32,12 @@
 
 namespace {
 
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
-}
-
-void checkFullScreen(TForm1 *f)
-{
-    const QRect screen = f->screen()->geometry();
-    QTRY_VERIFY_WITH_TIMEOUT(f->isFullScreen(), 10000);
-    // The compositor (or the platform) gives the window the whole output.
-    QTRY_COMPARE_WITH_TIMEOUT(f->size(), screen.size(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f->Button6->text(), QStringLiteral("窗口"), 10000);
-    const TFullScreenMetrics m = FullScreenMetrics(screen.width(), screen.height());
-    QTRY_COMPARE_WITH_TIMEOUT(f->Label1->pos(), QPoint(m.g, m.t), 10000);
-    QCOMPARE(f->Label1->font().pixelSize(), int(std::lround(m.s * 96.0 / 72.0)));
-    checkPlacements(f, FullScreenLayout(screen.width(), screen.height(), bottomRow(f)));
-}
-
-void checkWindow(TForm1 *f)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!f->isFullScreen() && !f->isMaximized(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f->size(), QSize(961, 520), 10000);
-    // On Wayland the window shrinks at once, but the compositor answers the
-    // restore a moment later: its frame comes back then. (A full-screen
-    // request made before that answer is undone by it.)
-    if (onWayland())
-        QTRY_VERIFY_WITH_TIMEOUT(f->windowHandle()->frameMargins().top() > 0, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f->Label1->pos(), QPoint(23, 153), 10000);
-    QCOMPARE(f->Button6->text(), QStringLiteral("全屏"));
-    QCOMPARE(f->Label1->font().pixelSize(), 200);
-    checkPlacements(f, WindowLayout());
-}
-
 TForm1 *showWindow(Harness &h)
 {
     TForm1 *f = h.show();
     if (!QTest::qWaitForWindowExposed(f))
         qWarning("window not exposed");
     return f;
-}
-
-// Widths of the glyph's edges, in device pixels: the pixels between 1/8 and
-// 7/8 of the way from ink to background, for each pixel on the half-way
-// contour. A glyph drawn at the device's resolution has edges about a pixel
-// wide; one drawn at 1x and enlarged has edges as wide as the enlargement.
-double edgeWidth(const QImage &picture, int background)
-{
-    const QImage g = picture.convertToFormat(QImage::Format_Grayscale8);
-    const int low = background / 8, mid = background / 2, high = background - background / 8;
-    int partial = 0, contour = 0;
-    for (int y = 1; y + 1 < g.height(); ++y) {
-        const uchar *row = g.constScanLine(y);
-        const uchar *up = g.constScanLine(y - 1);
-        const uchar *down = g.constScanLine(y + 1);
-        for (int x = 1; x + 1 < g.width(); ++x) {
-            partial += row[x] > low && row[x] < high;
-            contour += row[x] < mid && (row[x - 1] >= mid || row[x + 1] >= mid || up[x] >= mid || down[x] >= mid);
-        }
-    }
-    return contour ? double(partial) / contour : 0;
-}
-
-// `text` drawn in black on `background` in `font` at `pixels`, on a 1x image.
-QImage drawnAt(QFont font, int pixels, const QString &text, QSize size, QColor background)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(background);
-    font.setPixelSize(pixels);
-    QPainter p(&image);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, text);
-    return image;
 }
 
 // Where a caption's ink falls when the style draws it aligned in `area`.
@@ -292,17 +226,7 @@ private Q_SLOTS:
         TForm1 *f = showWindow(h);
         const QPoint at(20, 10);
         QTest::mouseClick(f->Button5, Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(f->PopupMenu1->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(f->PopupMenu1));
-        // At the click, against the window's client area (within a pixel of
-        // rounding on a scaled screen).
-        const QPoint expected = f->Button5->pos() + at;
-        const QPoint shown = f->PopupMenu1->pos() - f->geometry().topLeft();
-        QVERIFY2((shown - expected).manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("menu at %1,%2, click at %3,%4").arg(shown.x()).arg(shown.y())
-                                .arg(expected.x()).arg(expected.y())));
-        QCOMPARE(f->PopupMenu1->actions().size(), 6);
-        f->PopupMenu1->close();
+        checkHelpMenuAt(f, at);
     }
 
     void aboutBox()
@@ -364,19 +288,7 @@ private Q_SLOTS:
             QCOMPARE(window.devicePixelRatio(), scale);
             const QRect place(QPointF(QPointF(label->pos()) * scale).toPoint(), (QSizeF(label->size()) * scale).toSize());
             const QImage shot = window.copy(place);
-            const QColor background = shot.pixelColor(0, 0);
-            const int pixels = label->font().pixelSize();
-            const QImage sharp = drawnAt(label->font(), int(std::lround(pixels * scale)), label->text(), shot.size(), background);
-            const QImage enlarged = drawnAt(label->font(), pixels, label->text(), label->size(), background)
-                                        .scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            const int bg = qGray(background.rgb());
-            const double ours = edgeWidth(shot, bg), best = edgeWidth(sharp, bg), blurred = edgeWidth(enlarged, bg);
-            qInfo("layout %d, %d px at %g: edge width %.2f, drawn at full resolution %.2f, 1x enlarged %.2f", layout,
-                  pixels, scale, ours, best, blurred);
-            QVERIFY(best > 0 && blurred > best);
-            QVERIFY2(ours <= best * 1.3 && ours < blurred * 0.6,
-                     qPrintable(QStringLiteral("edge width %1 (full resolution %2, enlarged %3)")
-                                    .arg(ours).arg(best).arg(blurred)));
+            checkGlyphSharp(shot, label, scale, layout);
         }
     }
 };

@@ -241,7 +241,13 @@ void TForm1::settleWindow()
     m_layoutBusy = true;
     setLayoutMinimum(this, DesignedClientSize);
     const bool manager = windowManagerRunning();
-    if (!manager && size() != DesignedClientSize)
+    // A Wayland compositor sends the state and the size in one configure, so
+    // by the state's report the size has come too. Leaving full screen by
+    // its own command, mutter and sway configure the normal window at the
+    // output's size (configure 1920x1080, [activated]); for a normal window
+    // that size is a suggestion, and the designed size is asked for.
+    const bool compositor = !platform::CanPlaceWindows();
+    if ((!manager || compositor) && size() != DesignedClientSize)
         resize(DesignedClientSize);
     if (m_windowPlace && !manager)
         move(*m_windowPlace);
