@@ -43,17 +43,19 @@ bool loadSources(Sources *s, QString *error)
     QSet<QString> pictured;
     for (const PictureEntry &e : s->list)
         pictured.insert(e.character);
+    // every run of two or more strokes that stands inside a picture's character, shorter than it
+    QSet<QString> runs;
+    for (const PictureEntry &e : s->list) {
+        const QString whole = s->strokes.value(e.character);
+        for (qsizetype at = 0; at < whole.size(); ++at)
+            for (qsizetype n = 2; n < whole.size() && at + n <= whole.size(); ++n)
+                runs.insert(whole.mid(at, n));
+    }
     std::vector<PictureEntry> order = s->list;
     QHash<QString, Outline> tableOutlines;
     for (auto it = codes.begin(); it != codes.end(); ++it) {
         const QString strokes = s->strokes.value(it.key());
-        if (pictured.contains(it.key()) || strokes.size() < 2 || it.value().size() < 3)
-            continue;
-        const bool inside = std::any_of(s->list.begin(), s->list.end(), [&](const PictureEntry &e) {
-            const QString &whole = s->strokes[e.character];
-            return whole.size() > strokes.size() && whole.contains(strokes);
-        });
-        if (!inside)
+        if (pictured.contains(it.key()) || strokes.size() < 2 || it.value().size() < 3 || !runs.contains(strokes))
             continue;
         const Outline o = loadOutline(s->outlineDir, it.key());
         if (o.isValid() && o.strokes.size() == strokes.size()) {
