@@ -186,6 +186,11 @@ def screen_size():
 
 class Program:
     def __init__(self, exe, log):
+        # The program answers the accessibility bus from its event loop: on a
+        # busy machine a switch of layout (the item labels drawn anew at
+        # another size) may hold an answer past libatspi's default 0.8 s.
+        # How fast it answers is for the benchmarks; here it must answer.
+        Atspi.set_timeout(20000, 20000)
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy", LC_ALL="C.UTF-8")
         self.log_path = log
