@@ -137,6 +137,11 @@ QMargins ExpectedFrameMargins(QWindow *window);
 // and Qt then believes the size it asked for.)
 std::optional<QSize> ServerClientSize(QWindow *window);
 
+// Asks the display server for the window's client size, whatever size Qt
+// believes the window has (it believes the one it asked for last, granted or
+// not).
+void AskClientSize(QWindow *window, QSize size);
+
 // Whether a pointer button is held down anywhere on the display (as while the
 // learner drags a window's frame); false where that cannot be asked.
 bool PointerButtonHeld(QWindow *window);

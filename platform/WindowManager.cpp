@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <cmath>
+
 #include <optional>
 
 #if defined(TAZURO_X11)
@@ -169,6 +171,26 @@ std::optional<QSize> ServerClientSize(QWindow *window)
 #endif
     (void)window;
     return std::nullopt;
+}
+
+void AskClientSize(QWindow *window, QSize size)
+{
+#if defined(TAZURO_X11)
+    if (window && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t *c = x11->connection();
+            const qreal scale = window->devicePixelRatio();
+            const uint32_t values[] = {uint32_t(std::lround(size.width() * scale)),
+                                       uint32_t(std::lround(size.height() * scale))};
+            xcb_configure_window(c, xcb_window_t(window->winId()),
+                                 XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+            xcb_flush(c);
+            return;
+        }
+    }
+#endif
+    if (window)
+        window->resize(size);
 }
 
 bool PointerButtonHeld(QWindow *window)

@@ -71,12 +71,21 @@ QList<Fit> captionFits(QWidget *window)
         out.append({name(b, b->text()), inkIn(b->fontMetrics(), shown, inside, Qt::AlignCenter), inside});
     }
     for (auto *r : window->findChildren<QRadioButton *>()) {
-        QStyleOptionButton opt;
-        opt.initFrom(r);
-        opt.text = r->text();
-        const QRect text = r->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, r);
-        out.append({name(r, r->text()), inkIn(r->fontMetrics(), r->text(), text, Qt::AlignLeft | Qt::AlignVCenter),
-                    r->rect()});
+        // A radio item draws its caption to fit its row: its ink as drawn,
+        // in device pixels, the item drawn with and without its caption. A
+        // caption cut off at the item's edge inks the edge row: the room is
+        // the item less its first and last row.
+        const QString caption = r->text();
+        const QImage with = r->grab().toImage();
+        r->setText(QString());
+        const QImage without = r->grab().toImage();
+        r->setText(caption);
+        QRect ink;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    ink |= QRect(x, y, 1, 1);
+        out.append({name(r, caption), ink, QRect(QPoint(0, 0), with.size()).adjusted(0, 1, 0, -1)});
     }
     for (auto *g : window->findChildren<QGroupBox *>()) {
         const QFontMetrics fm = g->fontMetrics();

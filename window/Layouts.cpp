@@ -198,14 +198,6 @@ void TForm1::keep(const TFrameKeeper::TActions &actions, QSize size)
             settleWindow();
             break;
         case A::AskDesignedSize:
-            // Qt may believe the size it asked for last while the server
-            // has the manager's: it learns the server's first, or it would
-            // not ask again.
-            if (size.isValid() && this->size() != size) {
-                m_layoutBusy = true;
-                resize(size);
-                m_layoutBusy = false;
-            }
             askDesignedSize();
             break;
         case A::KeepGivenSize:
@@ -266,8 +258,12 @@ void TForm1::askDesignedSize()
         m_sizeAskPosted = false;
         if (!m_keeper.windowAtRest() || m_keeper.size() != TFrameKeeper::TSize::Asked)
             return;
+        // Qt believes the size it asked for last, though the manager may
+        // have turned it down: then the server is asked directly.
         if (size() != DesignedClientSize)
             resize(DesignedClientSize);
+        else
+            platform::AskClientSize(windowHandle(), DesignedClientSize);
         m_askedWhileHeld = m_askedWhileHeld || platform::PointerButtonHeld(windowHandle());
         checkSizeGranted();
     });

@@ -186,6 +186,11 @@ def screen_size():
 
 class Program:
     def __init__(self, exe, log):
+        # The program answers the accessibility bus from its event loop: on a
+        # busy machine a switch of layout (the item labels drawn anew at
+        # another size) may hold an answer past libatspi's default 0.8 s.
+        # How fast it answers is for the benchmarks; here it must answer.
+        Atspi.set_timeout(20000, 20000)
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy", LC_ALL="C.UTF-8")
         self.log_path = log
@@ -413,6 +418,8 @@ class Soak:
                 return self.event()
             group, index, acc = r.choice(shown)
             b = self.box(acc)
+            if b[2] <= 0 or b[3] <= 0:  # hidden since (a drill ended or started)
+                return self.event()
             # Any row of the item, its first and last included, and any column.
             point = (b[0] + r.randrange(b[2]), b[1] + r.choice([0, b[3] - 1, r.randrange(b[3])]))
             self.expect_checked = self.radio_under(point)
@@ -466,6 +473,8 @@ class Soak:
             settle = 0.3
         elif kind == "button6":
             b = self.box(self.p.by_purpose["全屏或窗口显示"])
+            if b[2] <= 0 or b[3] <= 0:
+                return self.event()
             point = (b[0] + r.randrange(b[2]), b[1] + r.randrange(b[3]))
             self.log("click %d,%d on Button6" % point)
             self.click_at(*point)
@@ -496,6 +505,8 @@ class Soak:
                     choices = [(i, acc) for g, i, acc in self.p.items if g == group]
                     i, acc = r.choice(choices)
                     b = self.box(acc)
+                    if b[2] <= 0 or b[3] <= 0:
+                        continue
                     point = (b[0] + b[2] // 3, b[1] + b[3] // 2)
                     self.log("click %d,%d on %s" % (point[0], point[1], acc.get_name()))
                     self.click_at(*point)
