@@ -430,15 +430,20 @@ void TEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     // Nothing but typed letters reaches the box: no paste, and no undo or
-    // redo that would bring back text the box once held. Such a key still
-    // goes to the character handler, as a character it swallows, like any
-    // other key that is not a letter. (A printable key or Backspace without
-    // modifiers is none of those: the look-up is skipped.)
+    // redo that would bring back text the box once held. Held with Ctrl, a
+    // letter is a control character (Ctrl+V, Ctrl+Z, Ctrl+Y): it still goes
+    // to the character handler, which swallows it like any other key that is
+    // not a letter. A paste key that types no character (Shift+Insert) never
+    // reaches the handler: it does nothing at all. (A printable key or
+    // Backspace without modifiers is none of those: the look-up is skipped.)
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
         && (event->key() == Qt::Key_Backspace || (event->key() >= Qt::Key_Space && event->key() <= Qt::Key_AsciiTilde));
     const bool editShortcut = !plain
         && (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
             || event->matches(QKeySequence::Redo));
+    if (editShortcut
+        && !((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z))
+        return;
 
     // Does the key produce a character? Backspace does; Delete and the
     // cursor and function keys do not.

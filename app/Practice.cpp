@@ -99,7 +99,9 @@ void TForm1::releaseClock()
 {
     if (--m_clockHolds > 0 || !std::exchange(m_clockHeld, false))
         return;
-    if (!m_closed)
+    // Only a drill that still runs gets its clock back: one ended or paused
+    // while the box was open keeps it stopped.
+    if (!m_closed && m_drillClockRuns)
         Timer1->start(); // a fresh second: the part second before the box is not counted
 }
 
@@ -137,6 +139,7 @@ void TForm1::start()
     TimeLimit = TimeLimitFor(RadioGroup2->ItemIndex());
     RadioGroup1->hide();
     RadioGroup2->hide();
+    m_drillClockRuns = true;
     Timer1->start();
     ElapsedSeconds = 0;
     LetterHits = 0;
@@ -161,6 +164,7 @@ void TForm1::start()
 void TForm1::pause()
 {
     PausedMode = RadioGroup1->ItemIndex();
+    m_drillClockRuns = false;
     Timer1->stop();
     KeyPreview = false;
     Edit1->setEnabled(false);
@@ -175,6 +179,7 @@ void TForm1::resume()
         KeyPreview = true;
     else if (IsCodeDrill(PausedMode))
         Edit1->setFocus();
+    m_drillClockRuns = true;
     Timer1->start(); // a fresh period: the part second before Pause is not counted
     Button1->setText(QStringLiteral("暂停"));
 }
@@ -196,6 +201,7 @@ void TForm1::FinishDrill(bool atEnd)
 {
     // The clock stops first: the result is the drill as it stood now, however
     // long the music's error report below stays open.
+    m_drillClockRuns = false;
     Timer1->stop();
     PlayMusic(QStringLiteral("Test1.mp3"));
     if (atEnd)

@@ -169,6 +169,7 @@ private:
     std::unique_ptr<platform::MessageBoxes> m_boxes; // every box the window shows
     int m_clockHolds = 0;
     bool m_clockHeld = false; // the clock ran when the first hold began
+    bool m_drillClockRuns = false; // a drill runs, neither paused nor ended
     // The opening music waits for the window's first frame: set by a
     // successful FormCreate, cleared once music has started.
     bool m_openingMusicDue = false;

@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 
 class FakeMedia : public platform::MediaDevice {
 public:
@@ -86,6 +88,10 @@ public:
     // loop of its own until it is answered, and timers fire meanwhile; so
     // does this one, for that long. 0: answered at once.
     int openMs = 0;
+    // Runs while each box is open (after it has opened).
+    std::function<void()> whileOpen;
+    // Started as the last box to close closes.
+    QElapsedTimer closed;
     void information(const QString &text, const QString &caption) override
     {
         shown.append({QStringLiteral("information"), text, caption});
@@ -103,11 +109,14 @@ public:
     }
     void stayOpen()
     {
-        if (openMs <= 0)
-            return;
-        QEventLoop loop;
-        QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (whileOpen)
+            whileOpen();
+        if (openMs > 0) {
+            QEventLoop loop;
+            QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        closed.start();
     }
     int errors() const
     {
@@ -121,7 +130,13 @@ public:
 class FakeShell : public platform::Shell {
 public:
     QStringList documents, urls;
-    void openDocument(const QString &path) override { documents << path; }
+    QString failure; // when set, opening a document fails with this text
+    void openDocument(const QString &path) override
+    {
+        if (!failure.isEmpty())
+            throw platform::Error(failure);
+        documents << path;
+    }
     void openUrl(const QString &url) override { urls << url; }
 };
 

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void inputMethodsOffInBox();
     void editShortcutsSubmitThreeLetters_data();
     void editShortcutsSubmitThreeLetters();
+    void pasteKeysWithoutCharacterDoNothing_data();
+    void pasteKeysWithoutCharacterDoNothing();
     void altKeysTypeNothing_data();
     void altKeysTypeNothing();
 };
@@ -513,8 +515,7 @@ void CodesTest::editShortcutsSubmitThreeLetters_data()
     const struct {
         const char *name;
         int key, modifiers;
-    } keys[] = {{"Ctrl+V", Qt::Key_V, ctrl},         {"Ctrl+Z", Qt::Key_Z, ctrl},
-                {"Ctrl+Y", Qt::Key_Y, ctrl},         {"Shift+Insert", Qt::Key_Insert, shift},
+    } keys[] = {{"Ctrl+V", Qt::Key_V, ctrl}, {"Ctrl+Z", Qt::Key_Z, ctrl}, {"Ctrl+Y", Qt::Key_Y, ctrl},
                 {"Ctrl+Shift+Z", Qt::Key_Z, ctrl | shift}, {"Ctrl+G (control)", Qt::Key_G, ctrl}};
     for (const auto &k : keys) {
         QTest::addRow("%s after a code", k.name) << k.key << k.modifiers << "lgy" << 1 << hit;
@@ -544,6 +545,33 @@ void CodesTest::editShortcutsSubmitThreeLetters()
     typeKeys(h, QStringLiteral("ic"));
     h.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(f->Edit1->text(), QStringLiteral("ic"));
+}
+
+void CodesTest::pasteKeysWithoutCharacterDoNothing_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::newRow("after a code") << "lgy";
+    QTest::newRow("after no code") << "xyz";
+    QTest::newRow("after two letters") << "ic";
+}
+
+// Shift+Insert, a paste key that types no character, is no key for the box:
+// the letters stay, unjudged, and the clipboard's text does not come in.
+void CodesTest::pasteKeysWithoutCharacterDoNothing()
+{
+    QFETCH(QString, letters);
+    Harness h;
+    TForm1 *f = startDrill(h, dmCommon, {0, 1, 2, 2, 0});
+    QApplication::clipboard()->setText(QStringLiteral("i"));
+    typeKeys(h, letters);
+    h.key(Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(f->Edit1->text(), letters);
+    QCOMPARE(f->CodeHits, 0);
+    QCOMPARE(h.labels(), QStringList({"照", "国", "汉", "汉"}));
+    // The next letter goes on from where the box stood: "lgy" + "i" is the
+    // full code of 国.
+    typeKeys(h, QStringLiteral("i"));
+    QCOMPARE(f->CodeHits, letters == QStringLiteral("lgy") ? 1 : 0);
 }
 
 void CodesTest::altKeysTypeNothing_data()

@@ -552,14 +552,17 @@ void WindowTest::boxTimeIsNoDrillTime_data()
 {
     QTest::addColumn<QString>("missing"); // the file whose report is the box
     QTest::addColumn<int>("drill");
-    QTest::addColumn<QString>("during"); // "start", "F1" or "end"
+    QTest::addColumn<QString>("during");
     QTest::newRow("Test0.mp3 at Start") << "Test0.mp3" << int(dmUpper) << "start";
     QTest::newRow("split picture at F1") << "" << int(dmCommon) << "F1";
     QTest::newRow("Test1.mp3 at End") << "Test1.mp3" << int(dmUpper) << "end";
+    QTest::newRow("a handler's error while paused") << "" << int(dmUpper) << "paused";
+    QTest::newRow("End while a box is open") << "" << int(dmCommon) << "end in F1";
 }
 
 // Each box stays open for 2.5 s of real time, during which the clock would
-// tick twice if it ran.
+// tick twice if it ran. When a box closes during a drill, the clock starts a
+// fresh second; one stopped before the box stays stopped.
 void WindowTest::boxTimeIsNoDrillTime()
 {
     QFETCH(QString, missing);
@@ -578,22 +581,69 @@ void WindowTest::boxTimeIsNoDrillTime()
     if (during == QStringLiteral("start"))
         h.boxes.openMs = openMs;
     h.click("Button1");
-    if (during == QStringLiteral("F1")) {
+    if (during == QStringLiteral("F1") || during == QStringLiteral("end in F1")) {
         h.boxes.openMs = openMs;
+        // The drill ends while the box is open (as far as the clock goes,
+        // like the window closing under it).
+        if (during == QStringLiteral("end in F1"))
+            h.boxes.whileOpen = [f] { QTimer::singleShot(100, f, [f] { f->Button2Click(); }); };
         h.key(Qt::Key_F1); // no split pictures in this test: reported
+        h.boxes.whileOpen = nullptr;
+    }
+    if (during == QStringLiteral("paused")) {
+        QTRY_COMPARE_WITH_TIMEOUT(f->ElapsedSeconds, 1, 3000);
+        h.click("Button1");
+        QCOMPARE(f->Button1->text(), QStringLiteral("继续"));
+        h.shell.failure = QStringLiteral("no viewer");
+        h.boxes.openMs = openMs;
+        f->N3->trigger();
+        QCOMPARE(h.boxes.errors(), before + 1);
+        QVERIFY(!f->Timer1->isActive());
+        QTest::qWait(1100);
+        QCOMPARE(f->ElapsedSeconds, 1);
+        // Continue starts the clock again.
+        h.boxes.openMs = 0;
+        h.click("Button1");
+        QVERIFY(f->Timer1->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(f->ElapsedSeconds, 2, 3000);
+        return;
     }
     if (during == QStringLiteral("end")) {
         h.type(QStringLiteral("A"));
         QCOMPARE(f->LetterHits, 1);
         QTRY_COMPARE_WITH_TIMEOUT(f->ElapsedSeconds, 2, 5000);
         h.boxes.openMs = openMs;
+        // The clock stops before the music's box opens, not after: it is
+        // already stopped when the choices come back, after the box.
+        bool runningAtChoices = true;
+        struct ShowWatch : QObject {
+            std::function<void()> seen;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show)
+                    seen();
+                return false;
+            }
+        } showWatch;
+        showWatch.seen = [&] { runningAtChoices = f->Timer1->isActive(); };
+        f->RadioGroup1->installEventFilter(&showWatch);
         h.click("Button2");
+        f->RadioGroup1->removeEventFilter(&showWatch);
         QCOMPARE(h.boxes.errors(), before + 1);
+        QVERIFY(!runningAtChoices);
         QCOMPARE(f->ElapsedSeconds, 2);
         QCOMPARE(f->Label7->text(), QStringLiteral("0:0:2"));
         QCOMPARE(f->Label6->text(), QStringLiteral("大写字母练习：速度：30字/分"));
         QVERIFY(!f->Timer1->isActive());
         QCOMPARE(f->Button1->text(), QStringLiteral("开始"));
+        return;
+    }
+    if (during == QStringLiteral("end in F1")) {
+        QCOMPARE(f->Button1->text(), QStringLiteral("开始"));
+        QVERIFY(!f->Timer1->isActive());
+        QCOMPARE(f->ElapsedSeconds, 0);
+        QTest::qWait(1100);
+        QCOMPARE(f->ElapsedSeconds, 0);
         return;
     }
     QCOMPARE(h.boxes.errors(), before + 1);
@@ -605,7 +655,18 @@ void WindowTest::boxTimeIsNoDrillTime()
     QVERIFY(f->Button2->isEnabled());
     QVERIFY(!f->RadioGroup1->isVisible());
     QVERIFY(!f->RadioGroup2->isVisible());
+    // A fresh second: the first tick comes a full second after the box
+    // closed, not at the end of the second the box interrupted (half a
+    // second later here). (1 ms for the timer's rounding to milliseconds.)
+    qint64 firstTickNs = -1;
+    QMetaObject::Connection tick = connect(f->Timer1, &QTimer::timeout, this, [&] {
+        if (firstTickNs < 0)
+            firstTickNs = h.boxes.closed.nsecsElapsed();
+    });
     QTRY_COMPARE_WITH_TIMEOUT(f->ElapsedSeconds, 1, 3000);
+    disconnect(tick);
+    QVERIFY2(firstTickNs >= 999'000'000, qPrintable(QStringLiteral("first tick %1 ms after the box closed")
+                                                         .arg(firstTickNs / 1e6)));
 }
 
 void WindowTest::repeatTick()
