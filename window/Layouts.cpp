@@ -269,6 +269,16 @@ void TForm1::ApplyWindowLayout(QScreen *screen)
     m_fullScreenShown = false;
     if (!awaitManager)
         settleWindow();
+    // Left full screen by the compositor's own command (mutter's
+    // toggle-fullscreen, sway's fullscreen disable), the window is already
+    // normal here, and mutter and sway configure it at the output's size:
+    // configure(1920, 1080, [activated]). For a normal Wayland window that
+    // size is a suggestion: the designed size is asked for.
+    if (!awaitManager && !platform::CanPlaceWindows() && size() != DesignedClientSize) {
+        m_layoutBusy = true;
+        resize(DesignedClientSize);
+        m_layoutBusy = false;
+    }
     regainFocus(focus);
     applyPlacements(this, WindowLayout());
     Button6->setText(QStringLiteral("全屏"));
