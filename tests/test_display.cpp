@@ -31,39 +31,6 @@
 
 namespace {
 
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
-}
-
-void checkFullScreen(TForm1 *f)
-{
-    const QRect screen = f->screen()->geometry();
-    QTRY_VERIFY_WITH_TIMEOUT(f->isFullScreen(), 10000);
-    // The compositor (or the platform) gives the window the whole output.
-    QTRY_COMPARE_WITH_TIMEOUT(f->size(), screen.size(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f->Button6->text(), QStringLiteral("窗口"), 10000);
-    const TFullScreenMetrics m = FullScreenMetrics(screen.width(), screen.height());
-    QTRY_COMPARE_WITH_TIMEOUT(f->Label1->pos(), QPoint(m.g, m.t), 10000);
-    QCOMPARE(f->Label1->font().pixelSize(), int(std::lround(m.s * 96.0 / 72.0)));
-    checkPlacements(f, FullScreenLayout(screen.width(), screen.height(), bottomRow(f)));
-}
-
-void checkWindow(TForm1 *f)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!f->isFullScreen() && !f->isMaximized(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f->size(), QSize(961, 520), 10000);
-    // On Wayland the window shrinks at once, but the compositor answers the
-    // restore a moment later: its frame comes back then. (A full-screen
-    // request made before that answer is undone by it.)
-    if (onWayland())
-        QTRY_VERIFY_WITH_TIMEOUT(f->windowHandle()->frameMargins().top() > 0, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f->Label1->pos(), QPoint(23, 153), 10000);
-    QCOMPARE(f->Button6->text(), QStringLiteral("全屏"));
-    QCOMPARE(f->Label1->font().pixelSize(), 200);
-    checkPlacements(f, WindowLayout());
-}
-
 TForm1 *showWindow(Harness &h)
 {
     TForm1 *f = h.show();
@@ -292,17 +259,7 @@ private Q_SLOTS:
         TForm1 *f = showWindow(h);
         const QPoint at(20, 10);
         QTest::mouseClick(f->Button5, Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(f->PopupMenu1->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(f->PopupMenu1));
-        // At the click, against the window's client area (within a pixel of
-        // rounding on a scaled screen).
-        const QPoint expected = f->Button5->pos() + at;
-        const QPoint shown = f->PopupMenu1->pos() - f->geometry().topLeft();
-        QVERIFY2((shown - expected).manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("menu at %1,%2, click at %3,%4").arg(shown.x()).arg(shown.y())
-                                .arg(expected.x()).arg(expected.y())));
-        QCOMPARE(f->PopupMenu1->actions().size(), 6);
-        f->PopupMenu1->close();
+        checkHelpMenuAt(f, at);
     }
 
     void aboutBox()

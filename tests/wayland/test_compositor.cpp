@@ -1,0 +1,551 @@
+// The window on the compositors of learners' desktops, natively on Wayland:
+// GNOME's mutter, KDE's KWin and sway (tests/with-compositor.sh starts one,
+// named by TAZURO_TEST_COMPOSITOR). Keys and pointer come through the
+// compositor, as a learner's keyboard and mouse do, so they reach the window
+// only where the compositor gave it the focus; maximise and the way out of
+// full screen are the compositor's own. Screenshots are the compositor's
+// where it gives one (KWin, sway).
+#include "Harness.h"
+#include "LayoutChecks.h"
+
+#include "window/Layouts.h"
+#include "window/TForm2.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+enum class Kind { Mutter, KWin, Sway };
+
+Kind kind()
+{
+    const QString name = qEnvironmentVariable("TAZURO_TEST_COMPOSITOR");
+    return name == QStringLiteral("mutter") ? Kind::Mutter : name == QStringLiteral("kwin") ? Kind::KWin : Kind::Sway;
+}
+
+// A tool the test runs: found, or the test fails naming it.
+QString tool(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('/')) && QFileInfo(name).isExecutable())
+        return name;
+    const QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        qWarning("%s is missing (scripts/deps.sh test)", qPrintable(name));
+    return found;
+}
+
+bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.start(tool(program), args);
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(args.join(QLatin1Char(' '))),
+                 p.readAllStandardError().constData());
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+// The input sender that lives for the whole run (mutter's remote-desktop
+// session, KWin's fake input): a line of words out, "ok" back. The main
+// loop keeps running meanwhile, so the window takes the keys as they come.
+class Sender {
+public:
+    explicit Sender(const QString &program)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(tool(program), {});
+        m_ready = answer() == "ready";
+    }
+    ~Sender()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool send(const QStringList &words)
+    {
+        if (!m_ready)
+            return false;
+        m_process.write(words.join(QLatin1Char(' ')).toUtf8() + '\n');
+        const QByteArray a = answer();
+        if (a != "ok")
+            qWarning("input sender: %s", a.constData());
+        return a == "ok";
+    }
+
+private:
+    QByteArray answer()
+    {
+        QDeadlineTimer limit(20000);
+        while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !limit.hasExpired())
+            QTest::qWait(5);
+        return m_process.canReadLine() ? m_process.readLine().trimmed() : QByteArray("no answer");
+    }
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+std::unique_ptr<Sender> &inputSender()
+{
+    static std::unique_ptr<Sender> s;
+    if (!s && kind() != Kind::Sway)
+        s = std::make_unique<Sender>(QString::fromUtf8(kind() == Kind::Mutter ? TAZURO_MUTTER_KEYS : TAZURO_KWIN_INPUT));
+    return s;
+}
+
+// Keys through the compositor: words as tests/wayland/KeyNames.h reads them.
+bool keys(const QStringList &words)
+{
+    if (kind() != Kind::Sway)
+        return inputSender()->send(words);
+    // wtype's keyboard is new on each run, and the seat takes it in with the
+    // first key: it waits a little before its first key.
+    QStringList args{QStringLiteral("-s"), QStringLiteral("200")};
+    for (const QString &w : words) {
+        const bool down = w.startsWith(QLatin1Char('+')), up = w.startsWith(QLatin1Char('-'));
+        QString key = down || up ? w.mid(1) : w;
+        if (key == QStringLiteral("Shift_L"))
+            key = QStringLiteral("shift");
+        else if (key == QStringLiteral("Super_L"))
+            key = QStringLiteral("logo");
+        args << (down ? QStringLiteral("-M") : up ? QStringLiteral("-m") : QStringLiteral("-k")) << key
+             << QStringLiteral("-s") << QStringLiteral("80");
+    }
+    return run(QStringLiteral("wtype"), args);
+}
+
+// The node of sway's tree that holds this process's window.
+QJsonObject swayNode(const QJsonObject &node)
+{
+    if (node.value(QStringLiteral("pid")).toInteger() == QCoreApplication::applicationPid())
+        return node;
+    for (const char *children : {"nodes", "floating_nodes"})
+        for (const QJsonValue &child : node.value(QString::fromLatin1(children)).toArray()) {
+            const QJsonObject found = swayNode(child.toObject());
+            if (!found.isEmpty())
+                return found;
+        }
+    return {};
+}
+
+bool swaymsg(const QString &command)
+{
+    return run(QStringLiteral("swaymsg"),
+               {QStringLiteral("[pid=%1] %2").arg(QCoreApplication::applicationPid()).arg(command)});
+}
+
+// Runs a piece of KWin script against the active window.
+bool kwinScript(const QString &body)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tazuro-kwin-XXXXXX.js"));
+    if (!file.open())
+        return false;
+    file.write(QStringLiteral("var c = workspace.activeClient; if (c) { %1 }\n").arg(body).toUtf8());
+    file.close();
+    QByteArray out;
+    const QString name = QStringLiteral("tazuro%1").arg(QRandomGenerator::global()->generate());
+    if (!run(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                            QStringLiteral("--dest=org.kde.KWin"), QStringLiteral("/Scripting"),
+                                            QStringLiteral("org.kde.kwin.Scripting.loadScript"),
+                                            QStringLiteral("string:") + file.fileName(), QStringLiteral("string:") + name},
+             &out))
+        return false;
+    const QString id = QString::fromUtf8(out).section(QStringLiteral("int32"), 1).trimmed();
+    const QStringList object{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                             QStringLiteral("--dest=org.kde.KWin"), QLatin1Char('/') + id};
+    return run(QStringLiteral("dbus-send"), object + QStringList{QStringLiteral("org.kde.kwin.Script.run")})
+        && run(QStringLiteral("dbus-send"), object + QStringList{QStringLiteral("org.kde.kwin.Script.stop")});
+}
+
+// What the compositor shows on its output, where it can say.
+QImage screenshot()
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tazuro-shot-XXXXXX.png"));
+    if (!file.open())
+        return {};
+    file.close();
+    bool ok = false;
+    if (kind() == Kind::Sway)
+        ok = run(QStringLiteral("grim"), {file.fileName()});
+    else if (kind() == Kind::KWin)
+        ok = run(QString::fromUtf8(TAZURO_KWIN_SHOT), {file.fileName()});
+    return ok ? QImage(file.fileName()).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// Where `part` stands in `shot`, pixel for pixel (within a little of each
+// colour; a text cursor or a focus frame may differ); none if nowhere. A
+// spread of sample points finds the candidates, every pixel decides.
+std::optional<QPoint> find(const QImage &shot, const QImage &part)
+{
+    const QImage p = part.convertToFormat(QImage::Format_RGB32);
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8
+            && std::abs(qBlue(a) - qBlue(b)) <= 8;
+    };
+    const auto matches = [&](QPoint at, const QList<QPoint> &points) {
+        const qsizetype allowed = points.size() / 200;
+        qsizetype misses = 0;
+        for (const QPoint &s : points)
+            if (!near(shot.pixel(at + s), p.pixel(s)) && ++misses > allowed)
+                return false;
+        return true;
+    };
+    QList<QPoint> samples, every;
+    const int step = std::max(1, std::min(p.width(), p.height()) / 16);
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x) {
+            every << QPoint(x, y);
+            if (y % step == step / 2 && x % step == step / 2)
+                samples << QPoint(x, y);
+        }
+    for (int y = 0; y + p.height() <= shot.height(); ++y)
+        for (int x = 0; x + p.width() <= shot.width(); ++x)
+            if (matches(QPoint(x, y), samples) && matches(QPoint(x, y), every))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+// Where `part` is on the compositor's output now; when it is not there,
+// the screenshot and the part are kept in the temporary folder to look at.
+std::optional<QPoint> onOutput(const QImage &part, const char *what, QImage shot = {})
+{
+    if (shot.isNull())
+        shot = screenshot();
+    const auto at = find(shot, part);
+    if (!at) {
+        const QString base = QDir::tempPath() + QStringLiteral("/tazuro-%1-%2")
+                                                    .arg(qEnvironmentVariable("TAZURO_TEST_COMPOSITOR"))
+                                                    .arg(QString::fromLatin1(what));
+        shot.save(base + QStringLiteral("-output.png"));
+        part.save(base + QStringLiteral("-part.png"));
+        qWarning("%s is not on the output: see %s-*.png", what, qPrintable(base));
+    }
+    return at;
+}
+
+// The window's client area on the output, found in a screenshot.
+std::optional<QPoint> clientOnOutput(TForm1 *f)
+{
+    return onOutput(f->grab().toImage(), "window");
+}
+
+// A click of the compositor's pointer at a place on the output (KWin).
+bool clickAt(QPoint at)
+{
+    return keys({QStringLiteral("move:%1,%2").arg(at.x()).arg(at.y()), QStringLiteral("click")});
+}
+
+// Breeze's maximise button: second from the right on the title bar, centred
+// in it, measured from the client area's top right corner.
+constexpr QPoint BreezeMaximise(-51, -15);
+
+// The compositor's own maximise, as a learner asks for it: mutter's
+// Super+Up, KWin's title-bar button, sway's full screen (sway has no
+// maximise).
+bool maximiseFromCompositor(TForm1 *f)
+{
+    switch (kind()) {
+    case Kind::Mutter:
+        return keys({QStringLiteral("+Super_L"), QStringLiteral("Up"), QStringLiteral("-Super_L")});
+    case Kind::KWin: {
+        const auto at = clientOnOutput(f);
+        if (!at) {
+            qWarning("the window is not on KWin's screenshot");
+            return false;
+        }
+        return clickAt(*at + QPoint(f->width(), 0) + BreezeMaximise);
+    }
+    case Kind::Sway:
+        return swaymsg(QStringLiteral("fullscreen enable"));
+    }
+    return false;
+}
+
+// The compositor's own way out of full screen: mutter's toggle-fullscreen
+// (Super+F in the harness's settings), KWin's (as its window menu does it),
+// sway's `fullscreen disable`.
+bool leaveFullScreenByCompositor()
+{
+    switch (kind()) {
+    case Kind::Mutter:
+        return keys({QStringLiteral("+Super_L"), QStringLiteral("f"), QStringLiteral("-Super_L")});
+    case Kind::KWin:
+        return kwinScript(QStringLiteral("c.fullScreen = false;"));
+    case Kind::Sway:
+        return swaymsg(QStringLiteral("fullscreen disable"));
+    }
+    return false;
+}
+
+const QStringList Shift3{QStringLiteral("+Shift_L"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                         QStringLiteral("Tab"), QStringLiteral("-Shift_L")};
+
+// From 开始: to the drill group, check the focused drill, move by `arrows`,
+// on to the time group, check 1分钟 there, back to 开始 and start.
+QStringList chooseAndStart(const QStringList &arrows)
+{
+    QStringList words{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")};
+    words << arrows << QStringLiteral("Tab") << QStringLiteral("space") << Shift3 << QStringLiteral("space");
+    return words;
+}
+
+// The sample codes of the test data's characters.
+QString codeOf(const QString &glyph)
+{
+    if (glyph == QStringLiteral("照"))
+        return QStringLiteral("jvko");
+    if (glyph == QStringLiteral("国"))
+        return QStringLiteral("lgyi");
+    return QStringLiteral("icy");
+}
+
+QStringList letters(const QString &text)
+{
+    QStringList out;
+    for (QChar c : text)
+        out << QString(c);
+    return out;
+}
+
+} // namespace
+
+class CompositorTest : public QObject {
+    Q_OBJECT
+
+    bool m_ownFrame = false; // Qt draws the frame: the compositor draws none
+    QProcess m_swayKeyboard;
+
+    TForm1 *showWindow(Harness &h)
+    {
+        TForm1 *f = h.create();
+        f->show();
+        // Active by the compositor's word: keys go to it.
+        if (!QTest::qWaitForWindowExposed(f, 10000))
+            qWarning("window not exposed");
+        QDeadlineTimer limit(10000);
+        while (!f->isActiveWindow() && !limit.hasExpired())
+            QTest::qWait(10);
+        if (!f->isActiveWindow())
+            qWarning("window not active");
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        const QString name = qEnvironmentVariable("TAZURO_TEST_COMPOSITOR");
+        QVERIFY2(QStringList({"mutter", "kwin", "sway"}).contains(name), qPrintable(name));
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
+        if (kind() == Kind::Sway)
+            for (const char *t : {"wtype", "swaymsg", "grim"})
+                QVERIFY2(!tool(QString::fromLatin1(t)).isEmpty(), t);
+        if (kind() == Kind::KWin) {
+            QVERIFY2(!tool(QStringLiteral("dbus-send")).isEmpty(), "dbus-send");
+            QVERIFY2(!tool(QString::fromUtf8(TAZURO_KWIN_INPUT)).isEmpty(), TAZURO_KWIN_INPUT);
+        }
+        // The first key a new synthetic keyboard sends is lost: the sender
+        // starts now and sends one before any test counts on its keys.
+        if (kind() != Kind::Sway)
+            QVERIFY(inputSender()->send({}));
+        // sway's seat has a keyboard only while a synthetic one lives, and a
+        // window is active only with a keyboard: one lives for the whole run
+        // (a wtype that waits), and each typing run adds its own.
+        if (kind() == Kind::Sway) {
+            m_swayKeyboard.start(tool(QStringLiteral("wtype")), {QStringLiteral("-s"), QStringLiteral("3600000")});
+            QVERIFY(m_swayKeyboard.waitForStarted());
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        inputSender().reset();
+        m_swayKeyboard.kill();
+        m_swayKeyboard.waitForFinished();
+    }
+
+    void windowShown()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        QCOMPARE(f->size(), QSize(961, 520));
+        QCOMPARE(f->windowHandle()->size(), QSize(961, 520));
+        QVERIFY(f->windowHandle()->isExposed());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f->Button1));
+        QVERIFY(f->isActiveWindow());
+        m_ownFrame = f->windowHandle()->frameMargins().top() > 0;
+        qInfo("frame drawn by %s", m_ownFrame ? "the window" : "the compositor");
+        if (kind() == Kind::Sway) {
+            // sway's own idea of the window: its tree, in logical pixels.
+            QByteArray tree;
+            QVERIFY(run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")}, &tree));
+            const QJsonObject node = swayNode(QJsonDocument::fromJson(tree).object());
+            QVERIFY2(!node.isEmpty(), "the window is not in sway's tree");
+            const QJsonObject rect = node.value(QStringLiteral("window_rect")).toObject();
+            QCOMPARE(QSize(rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()),
+                     QSize(961, 520));
+        }
+        if (kind() != Kind::Mutter)
+            QVERIFY(onOutput(f->grab().toImage(), "window"));
+    }
+
+    // 英文(小) and 1分钟 chosen, the drill started and typed, every key
+    // through the compositor.
+    void letterDrillByKeys()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        QVERIFY(keys(chooseAndStart({QStringLiteral("Down")})));
+        QTRY_VERIFY(f->Timer1->isActive());
+        QCOMPARE(f->RadioGroup1->ItemIndex(), int(dmLower));
+        QCOMPARE(f->RadioGroup2->ItemIndex(), 0);
+        const QString first = h.label(1), third = h.label(3);
+        QVERIFY(keys({first, third == first ? h.label(2) : third}));
+        QTRY_COMPARE(f->LetterHits, 2);
+        QCOMPARE(h.wave.played.size(), 2);
+        QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
+    // 五笔常用 chosen and started by keys, F1's hint and split picture, a
+    // code typed.
+    void codeDrillByKeys()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        h.random.next = {0, 1, 2, 2, 0};
+        // The drills stand in two columns of four.
+        QVERIFY(keys(chooseAndStart({QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                     QStringLiteral("Down")})));
+        QTRY_VERIFY(f->Timer1->isActive());
+        QCOMPARE(f->RadioGroup1->ItemIndex(), int(dmCommon));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f->Edit1));
+        QCOMPARE(h.labels(), QStringList({"照", "国", "汉", "汉"}));
+        const QImage before = screenshot();
+        QVERIFY(keys({QStringLiteral("F1")}));
+        QTRY_COMPARE(f->Label5->text(), QStringLiteral("JVKO"));
+        QVERIFY(f->Image1->hasPicture());
+        if (!before.isNull()) {
+            // The picture on the output, where it was not before.
+            QTest::qWait(200); // the frame with it drawn and shown
+            const QImage picture = f->Image1->grab().toImage();
+            QVERIFY(!find(before, picture));
+            QVERIFY(onOutput(picture, "picture"));
+        }
+        QVERIFY(keys(letters(codeOf(h.label(2)))));
+        QTRY_COMPARE(f->CodeHits, 1);
+        QCOMPARE(f->Edit1->text(), QString());
+        QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
+    // The compositor's maximise during a drill gives the full-screen layout
+    // with the drill going on; 窗口 brings the window back at its size.
+    void compositorMaximiseThenButton6()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        h.choose(dmCommon, 0);
+        h.click("Button1");
+        const QStringList items = h.labels();
+        QVERIFY(maximiseFromCompositor(f));
+        checkFullScreen(f);
+        QCOMPARE(h.labels(), items);
+        QVERIFY(f->Timer1->isActive());
+        if (kind() == Kind::KWin) {
+            const auto at = clientOnOutput(f);
+            QVERIFY2(at, "the full-screen window is not on KWin's screenshot");
+            QCOMPARE(*at, QPoint(0, 0));
+            QVERIFY(clickAt(f->Button6->geometry().center()));
+        } else {
+            h.click("Button6");
+        }
+        checkWindow(f, m_ownFrame);
+        QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
+    // The compositor's way out of full screen, from the program's full
+    // screen: whether reached by 全屏 or by the compositor's maximise, the
+    // window ends at its designed size.
+    void compositorLeavesFullScreen_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("after 全屏") << true;
+        QTest::newRow("after the compositor's maximise") << false;
+    }
+    void compositorLeavesFullScreen()
+    {
+        QFETCH(bool, byButton);
+        Harness h;
+        TForm1 *f = showWindow(h);
+        if (byButton)
+            h.click("Button6");
+        else
+            QVERIFY(maximiseFromCompositor(f));
+        checkFullScreen(f);
+        QVERIFY(leaveFullScreenByCompositor());
+        checkWindow(f, m_ownFrame);
+        // And it stays there (a late configure would show here).
+        QTest::qWait(500);
+        QCOMPARE(f->size(), QSize(961, 520));
+        QCOMPARE(f->windowHandle()->windowStates(), Qt::WindowNoState);
+        QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
+    // The help menu opens where the pointer clicked 帮助 (KWin's pointer;
+    // the others give the test none, and take a click through Qt there).
+    void helpMenuAtPointer()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        const QPoint at(20, 10);
+        if (kind() == Kind::KWin) {
+            const auto client = clientOnOutput(f);
+            QVERIFY2(client, "the window is not on KWin's screenshot");
+            QVERIFY(clickAt(*client + f->Button5->pos() + at));
+        } else {
+            QTest::mouseClick(f->Button5, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        checkHelpMenuAt(f, at);
+    }
+
+    void aboutBox()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        f->N2->trigger();
+        TForm2 *box = f->Form2;
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(box->size(), QSize(351, 330));
+        QCOMPARE(box->windowHandle()->transientParent(), f->windowHandle());
+        if (kind() != Kind::Mutter) {
+            QTest::qWait(200); // its first frame shown
+            QVERIFY(onOutput(box->grab().toImage(), "about"));
+        }
+        // Closed by its button, by a key through the compositor.
+        QTRY_VERIFY(box->isActiveWindow());
+        box->Button1->setFocus();
+        QVERIFY(keys({QStringLiteral("space")}));
+        QTRY_VERIFY(!box->isVisible());
+    }
+};
+
+QTEST_MAIN(CompositorTest)
+#include "test_compositor.moc"
