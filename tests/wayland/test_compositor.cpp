@@ -223,13 +223,20 @@ std::optional<QPoint> find(const QImage &shot, const QImage &part)
     return std::nullopt;
 }
 
-// Where `part` is on the compositor's output now; when it is not there,
-// the screenshot and the part are kept in the temporary folder to look at.
-std::optional<QPoint> onOutput(const QImage &part, const char *what, QImage shot = {})
+// Where `part` is on the compositor's output, once the compositor has shown
+// it (a client's frame reaches the output a little after the client drew
+// it); when it does not come within 5 s, the last screenshot and the part
+// are kept in the temporary folder to look at.
+std::optional<QPoint> onOutput(const QImage &part, const char *what)
 {
-    if (shot.isNull())
+    QImage shot;
+    std::optional<QPoint> at;
+    QDeadlineTimer limit(5000);
+    do {
+        QTest::qWait(50);
         shot = screenshot();
-    const auto at = find(shot, part);
+        at = find(shot, part);
+    } while (!at && !shot.isNull() && !limit.hasExpired());
     if (!at) {
         const QString base = QDir::tempPath() + QStringLiteral("/tazuro-%1-%2")
                                                     .arg(qEnvironmentVariable("TAZURO_TEST_COMPOSITOR"))
@@ -389,8 +396,10 @@ private Q_SLOTS:
         QCOMPARE(f->size(), QSize(961, 520));
         QCOMPARE(f->windowHandle()->size(), QSize(961, 520));
         QVERIFY(f->windowHandle()->isExposed());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f->Button1));
+        // The compositor's keyboard focus, then Qt's focus restored in the
+        // window: on 开始.
         QVERIFY(f->isActiveWindow());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f->Button1));
         m_ownFrame = f->windowHandle()->frameMargins().top() > 0;
         qInfo("frame drawn by %s", m_ownFrame ? "the window" : "the compositor");
         if (kind() == Kind::Sway) {
