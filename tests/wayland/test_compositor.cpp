@@ -190,35 +190,57 @@ QImage screenshot()
     return ok ? QImage(file.fileName()).convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
-// Where `part` stands in `shot`, pixel for pixel (within a little of each
-// colour; a text cursor or a focus frame may differ); none if nowhere. A
-// spread of sample points finds the candidates, every pixel decides.
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8
+        && std::abs(qBlue(a) - qBlue(b)) <= 8;
+}
+
+// Whether `shot` shows `part` at `at` at the given points of the part
+// (within a little of each colour; one point in 200 may differ, for a text
+// cursor or a focus frame).
+bool showsAt(const QImage &shot, QPoint at, const QImage &part, const QList<QPoint> &points)
+{
+    if (!shot.rect().contains(QRect(at, part.size())))
+        return false;
+    const qsizetype allowed = points.size() / 200;
+    qsizetype misses = 0;
+    for (const QPoint &s : points)
+        if (!near(shot.pixel(at + s), part.pixel(s)) && ++misses > allowed)
+            return false;
+    return true;
+}
+
+QList<QPoint> everyPixel(const QImage &part)
+{
+    QList<QPoint> out;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            out << QPoint(x, y);
+    return out;
+}
+
+// Whether `shot` shows `part` at `at`, pixel for pixel.
+bool shows(const QImage &shot, QPoint at, const QImage &part)
+{
+    const QImage p = part.convertToFormat(QImage::Format_RGB32);
+    return showsAt(shot, at, p, everyPixel(p));
+}
+
+// Where `part` stands in `shot`, pixel for pixel; none if nowhere. A spread
+// of sample points finds the candidates, every pixel decides.
 std::optional<QPoint> find(const QImage &shot, const QImage &part)
 {
     const QImage p = part.convertToFormat(QImage::Format_RGB32);
-    const auto near = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8
-            && std::abs(qBlue(a) - qBlue(b)) <= 8;
-    };
-    const auto matches = [&](QPoint at, const QList<QPoint> &points) {
-        const qsizetype allowed = points.size() / 200;
-        qsizetype misses = 0;
-        for (const QPoint &s : points)
-            if (!near(shot.pixel(at + s), p.pixel(s)) && ++misses > allowed)
-                return false;
-        return true;
-    };
-    QList<QPoint> samples, every;
+    const QList<QPoint> every = everyPixel(p);
+    QList<QPoint> samples;
     const int step = std::max(1, std::min(p.width(), p.height()) / 16);
-    for (int y = 0; y < p.height(); ++y)
-        for (int x = 0; x < p.width(); ++x) {
-            every << QPoint(x, y);
-            if (y % step == step / 2 && x % step == step / 2)
-                samples << QPoint(x, y);
-        }
+    for (const QPoint &e : every)
+        if (e.y() % step == step / 2 && e.x() % step == step / 2)
+            samples << e;
     for (int y = 0; y + p.height() <= shot.height(); ++y)
         for (int x = 0; x + p.width() <= shot.width(); ++x)
-            if (matches(QPoint(x, y), samples) && matches(QPoint(x, y), every))
+            if (showsAt(shot, QPoint(x, y), p, samples) && showsAt(shot, QPoint(x, y), p, every))
                 return QPoint(x, y);
     return std::nullopt;
 }
@@ -447,16 +469,23 @@ private Q_SLOTS:
         QCOMPARE(f->RadioGroup1->ItemIndex(), int(dmCommon));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f->Edit1));
         QCOMPARE(h.labels(), QStringList({"照", "国", "汉", "汉"}));
-        const QImage before = screenshot();
+        // Where the picture goes on the output (the compositor's screenshot
+        // shows the window), and what stands there before F1.
+        std::optional<QPoint> place;
+        QImage before;
+        if (kind() != Kind::Mutter) {
+            const auto client = clientOnOutput(f);
+            QVERIFY(client);
+            place = *client + f->Image1->pos();
+            before = screenshot();
+        }
         QVERIFY(keys({QStringLiteral("F1")}));
         QTRY_COMPARE(f->Label5->text(), QStringLiteral("JVKO"));
         QVERIFY(f->Image1->hasPicture());
-        if (!before.isNull()) {
-            // The picture on the output, where it was not before.
-            QTest::qWait(200); // the frame with it drawn and shown
+        if (place) {
             const QImage picture = f->Image1->grab().toImage();
-            QVERIFY(!find(before, picture));
-            QVERIFY(onOutput(picture, "picture"));
+            QVERIFY(!shows(before, *place, picture));
+            QTRY_VERIFY_WITH_TIMEOUT(shows(screenshot(), *place, picture), 5000);
         }
         QVERIFY(keys(letters(codeOf(h.label(2)))));
         QTRY_COMPARE(f->CodeHits, 1);
