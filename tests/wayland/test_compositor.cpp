@@ -546,6 +546,34 @@ private Q_SLOTS:
         QCOMPARE(h.boxes.shown.size(), 0);
     }
 
+    // Maximise and back, again and again: by the compositor's maximise,
+    // back by 窗口 and by the compositor's exit from full screen in turn.
+    // TAZURO_TEST_CYCLES sets the count (scripts/compositor-cycles.sh runs
+    // 100); each cycle's end is reported, so a run that is cut off shows
+    // how far it came.
+    void maximiseCycles()
+    {
+        const int cycles = qEnvironmentVariableIsSet("TAZURO_TEST_CYCLES")
+            ? qEnvironmentVariableIntValue("TAZURO_TEST_CYCLES")
+            : 2;
+        Harness h;
+        TForm1 *f = showWindow(h);
+        h.choose(dmLower, 0);
+        h.click("Button1");
+        for (int i = 1; i <= cycles; ++i) {
+            QVERIFY(maximiseFromCompositor(f));
+            checkFullScreen(f);
+            if (i % 2)
+                h.click("Button6");
+            else
+                QVERIFY(leaveFullScreenByCompositor());
+            checkWindow(f, m_ownFrame);
+            qInfo("cycle %d of %d done", i, cycles);
+        }
+        QVERIFY(f->Timer1->isActive());
+        QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
     // The help menu opens where the pointer clicked 帮助 (KWin's pointer;
     // the others give the test none, and take a click through Qt there).
     void helpMenuAtPointer()
