@@ -10,7 +10,8 @@
 # A private runtime folder and session bus, the compositor ready before the
 # command starts and stopped after it; its log follows the command's output.
 # The command finds the compositor's name in TAZURO_TEST_COMPOSITOR.
-# TAZURO_TEST_SCALE=2 scales the output (sway).
+# TAZURO_TEST_SCALE=2 scales the output (sway): 3840x2160 pixels, 1920x1080
+# logical ones.
 set -euo pipefail
 
 if [ -z "${TAZURO_COMPOSITOR_INNER:-}" ]; then
@@ -88,7 +89,7 @@ sway)
   # that the (root) client can still reach.
   scale=${TAZURO_TEST_SCALE:-1}
   cat > "$runtime/sway.conf" <<EOF
-output HEADLESS-1 resolution 1920x1080 scale $scale
+output HEADLESS-1 resolution $((1920 * scale))x$((1080 * scale)) scale $scale
 xwayland disable
 default_border normal
 for_window [title=".*"] floating enable

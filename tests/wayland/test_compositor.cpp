@@ -7,6 +7,7 @@
 // where it gives one (KWin, sway).
 #include "Harness.h"
 #include "LayoutChecks.h"
+#include "Sharpness.h"
 
 #include "window/Layouts.h"
 #include "window/TForm2.h"
@@ -362,6 +363,31 @@ class CompositorTest : public QObject {
     bool m_ownFrame = false; // Qt draws the frame: the compositor draws none
     QProcess m_swayKeyboard;
 
+    // The full-screen layout, on the client's side and, where the compositor
+    // gives a screenshot, on the output: the whole of it.
+    void fullScreenShown(TForm1 *f)
+    {
+        checkFullScreen(f);
+        if (QTest::currentTestFailed() || kind() == Kind::Mutter)
+            return;
+        const auto at = onOutput(f->grab().toImage(), "fullscreen");
+        QVERIFY(at);
+        QCOMPARE(*at, QPoint(0, 0));
+    }
+
+    // The window layout at the designed size, on the client's side and on
+    // the compositor's: Qt takes the normal state at once, the compositor
+    // answers a moment later, and a full-screen request sent before its
+    // answer would be undone by it. With a frame of its own the window sees
+    // the answer (the frame comes back); otherwise the output shows it.
+    void windowShownBack(TForm1 *f)
+    {
+        checkWindow(f, m_ownFrame);
+        if (QTest::currentTestFailed() || kind() == Kind::Mutter)
+            return;
+        QVERIFY(onOutput(f->grab().toImage(), "window"));
+    }
+
     TForm1 *showWindow(Harness &h)
     {
         TForm1 *f = h.create();
@@ -503,18 +529,15 @@ private Q_SLOTS:
         h.click("Button1");
         const QStringList items = h.labels();
         QVERIFY(maximiseFromCompositor(f));
-        checkFullScreen(f);
+        fullScreenShown(f);
         QCOMPARE(h.labels(), items);
         QVERIFY(f->Timer1->isActive());
         if (kind() == Kind::KWin) {
-            const auto at = clientOnOutput(f);
-            QVERIFY2(at, "the full-screen window is not on KWin's screenshot");
-            QCOMPARE(*at, QPoint(0, 0));
             QVERIFY(clickAt(f->Button6->geometry().center()));
         } else {
             h.click("Button6");
         }
-        checkWindow(f, m_ownFrame);
+        windowShownBack(f);
         QCOMPARE(h.boxes.shown.size(), 0);
     }
 
@@ -536,9 +559,9 @@ private Q_SLOTS:
             h.click("Button6");
         else
             QVERIFY(maximiseFromCompositor(f));
-        checkFullScreen(f);
+        fullScreenShown(f);
         QVERIFY(leaveFullScreenByCompositor());
-        checkWindow(f, m_ownFrame);
+        windowShownBack(f);
         // And it stays there (a late configure would show here).
         QTest::qWait(500);
         QCOMPARE(f->size(), QSize(961, 520));
@@ -558,20 +581,56 @@ private Q_SLOTS:
             : 2;
         Harness h;
         TForm1 *f = showWindow(h);
-        h.choose(dmLower, 0);
+        h.choose(dmLower, 7); // 5小时: the drill outlasts the cycles
         h.click("Button1");
         for (int i = 1; i <= cycles; ++i) {
             QVERIFY(maximiseFromCompositor(f));
-            checkFullScreen(f);
+            fullScreenShown(f);
+            if (QTest::currentTestFailed())
+                return;
             if (i % 2)
                 h.click("Button6");
             else
                 QVERIFY(leaveFullScreenByCompositor());
-            checkWindow(f, m_ownFrame);
+            windowShownBack(f);
+            if (QTest::currentTestFailed())
+                return;
             qInfo("cycle %d of %d done", i, cycles);
         }
         QVERIFY(f->Timer1->isActive());
         QCOMPARE(h.boxes.shown.size(), 0);
+    }
+
+    // On a scaled output (sway's, TAZURO_TEST_SCALE=2) the item glyphs
+    // reach the output drawn at its scale, in the window and in full screen:
+    // read back from the compositor's screenshot, not a 1x drawing the
+    // compositor enlarged.
+    void itemGlyphSharp()
+    {
+        Harness h;
+        TForm1 *f = showWindow(h);
+        const qreal scale = f->devicePixelRatioF();
+        QCOMPARE(scale, qEnvironmentVariableIsSet("TAZURO_TEST_SCALE")
+                            ? qEnvironmentVariable("TAZURO_TEST_SCALE").toDouble()
+                            : 1.0);
+        if (scale == 1)
+            QSKIP("an output at 1x");
+        for (int layout = 0; layout < 2; ++layout) {
+            if (layout == 1) {
+                QVERIFY(maximiseFromCompositor(f));
+                fullScreenShown(f);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            TLabel *label = f->Label2;
+            QVERIFY(label->drawsFromGlyphImages());
+            // The window's place on the output, in the output's pixels.
+            const auto client = onOutput(f->grab().toImage(), "window");
+            QVERIFY(client);
+            const QRect place(*client + (QPointF(label->pos()) * scale).toPoint(),
+                              (QSizeF(label->size()) * scale).toSize());
+            checkGlyphSharp(screenshot().copy(place), label, scale, layout);
+        }
     }
 
     // The help menu opens where the pointer clicked 帮助 (KWin's pointer;
