@@ -618,9 +618,15 @@ private Q_SLOTS:
         for (int layout = 0; layout < 2; ++layout) {
             if (layout == 1) {
                 QVERIFY(maximiseFromCompositor(f));
-                fullScreenShown(f);
+                checkFullScreen(f);
                 if (QTest::currentTestFailed())
                     return;
+                // Seen on sway 1.7 at scale 2: the window commits its
+                // full-screen frame (a 3840x2160 buffer, wholly damaged), yet
+                // the output keeps showing the window layout in its corner.
+                // Not explained yet; this check says when it changes.
+                QEXPECT_FAIL("", "sway at scale 2 shows the window layout after full screen", Abort);
+                QVERIFY(onOutput(f->grab().toImage(), "fullscreen"));
             }
             TLabel *label = f->Label2;
             QVERIFY(label->drawsFromGlyphImages());
