@@ -24,11 +24,13 @@ for kind in "${kinds[@]}"; do
     done=0 cutoff=0
     for _ in $(seq "$cycles"); do
       TAZURO_TEST_DISPLAY=wayland TAZURO_TEST_WAYLAND_MAXIMISE=1 \
-        "$here/tests/with-weston.sh" "$build/tests/test_display" maximiseFromOutside >>"$log" 2>&1
+        "$here/tests/with-weston.sh" "$build/tests/test_display" maximiseFromOutside >"$log.run" 2>&1
       status=$?
-      tail -n 40 "$log" | grep -qE "$cut" && cutoff=$((cutoff + 1))
+      grep -qE "$cut" "$log.run" && cutoff=$((cutoff + 1))
+      cat "$log.run" >>"$log"
       [ $status -eq 0 ] && done=$((done + 1))
     done
+    rm -f "$log.run"
     echo "weston: $done of $cycles runs passed, $cutoff cut off, $(( $(date +%s) - start )) s (log $log)"
   else
     TAZURO_TEST_CYCLES=$cycles "$here/tests/with-compositor.sh" "$kind" \
