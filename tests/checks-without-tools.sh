@@ -51,7 +51,16 @@ case_ "fuzz/run.sh without clang" "clang is missing" "no findings" \
 case_ "x11.sh without its window manager" "window manager no-such-wm is missing" "" \
   env X_WM=no-such-wm bash -c ". '$root/tests/soak/x11.sh' && x_start && x_stop"
 
-# 4. ctest reports a check skipped (exit 77: its tool or source missing): the
+# 4. The compositor tests without their compositor, or without the key
+# sender (the rest stands in).
+path_with "$work/wl" "$base dbus-run-session dbus-daemon seq" ""
+case_ "with-compositor.sh without KWin" "kwin_wayland is missing" "" \
+  env PATH="$work/wl" "$root/tests/with-compositor.sh" kwin /bin/true
+path_with "$work/sway" "$base dbus-run-session dbus-daemon seq" "sway swaymsg grim setpriv"
+case_ "with-compositor.sh without wtype" "wtype is missing" "" \
+  env PATH="$work/sway" "$root/tests/with-compositor.sh" sway /bin/true
+
+# 5. ctest reports a check skipped (exit 77: its tool or source missing): the
 # run fails, though nothing failed.
 mkdir -p "$work/ctest"
 cat >"$work/ctest/CTestTestfile.cmake" <<'CTEST'
