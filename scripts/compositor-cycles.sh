@@ -16,7 +16,10 @@ kinds=("${@:-mutter kwin sway weston}")
 kinds=(${kinds[*]})
 logs=$(mktemp -d "${TMPDIR:-/tmp}/tazuro-cycles.XXXXXX")
 export SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
-cut='fatal error|protocol error|connection broke'
+# Qt's words when the compositor ends the connection.
+cut='Wayland connection experienced|protocol error|connection broke'
+# A hundred cycles outlast QtTest's five minutes for a test function.
+export QTEST_FUNCTION_TIMEOUT=3600000
 for kind in "${kinds[@]}"; do
   log=$logs/$kind.log
   start=$(date +%s)

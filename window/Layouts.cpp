@@ -233,13 +233,7 @@ void TForm1::settleWindow()
     m_layoutBusy = true;
     setLayoutMinimum(this, DesignedClientSize);
     const bool manager = windowManagerRunning();
-    // A Wayland compositor sends the state and the size in one configure, so
-    // by the state's report the size has come too. Leaving full screen by
-    // its own command, mutter and sway configure the normal window at the
-    // output's size (configure 1920x1080, [activated]); for a normal window
-    // that size is a suggestion, and the designed size is asked for.
-    const bool compositor = !platform::CanPlaceWindows();
-    if ((!manager || compositor) && size() != DesignedClientSize)
+    if (!manager && size() != DesignedClientSize)
         resize(DesignedClientSize);
     if (m_windowPlace && !manager)
         move(*m_windowPlace);
@@ -327,6 +321,16 @@ void TForm1::ApplyWindowLayout(QScreen *screen)
     showNormal();
     m_layoutBusy = false;
     keep(actions);
+    // Left full screen by the compositor's own command (mutter's
+    // toggle-fullscreen, sway's fullscreen disable), the window is already
+    // normal here, and mutter and sway configure it at the output's size:
+    // configure(1920, 1080, [activated]). For a normal Wayland window that
+    // size is a suggestion: the designed size is asked for.
+    if (!awaitManager && !platform::CanPlaceWindows() && size() != DesignedClientSize) {
+        m_layoutBusy = true;
+        resize(DesignedClientSize);
+        m_layoutBusy = false;
+    }
     regainFocus(focus);
     applyPlacements(this, WindowLayout());
     Button6->setText(QStringLiteral("全屏"));
