@@ -337,6 +337,32 @@ void TForm1::centreOnDesktop()
     const QMargins frame = platform::ExpectedFrameMargins(windowHandle());
     const QPoint place = CentredFramePlace(screen->availableGeometry(), size(), frame);
     setGeometry(QRect(place + QPoint(frame.left(), frame.top()), size()));
+    // A busy manager may not say in time how big its frame will be: the
+    // window then went up centred without it. It is centred again once the
+    // frame is there (for two seconds at most).
+    if (frame.isNull() && windowManagerRunning())
+        recentreOnceFramed(40);
+}
+
+void TForm1::recentreOnceFramed(int tries)
+{
+    QTimer::singleShot(50, this, [this, tries] {
+        // Full screen by now, or held by the learner's pointer: the
+        // window's place is no longer the start's.
+        if (!m_keeper.windowAtRest() || !windowHandle() || platform::PointerButtonHeld(windowHandle()))
+            return;
+        const QMargins frame = windowHandle()->frameMargins();
+        if (frame.isNull()) {
+            if (tries > 1)
+                recentreOnceFramed(tries - 1);
+            return;
+        }
+        QScreen *screen = this->screen();
+        if (!screen)
+            return;
+        const QPoint place = CentredFramePlace(screen->availableGeometry(), size(), frame);
+        move(place);
+    });
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

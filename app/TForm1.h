@@ -188,6 +188,7 @@ private:
     void checkSizeGranted();
     void shiftDesign(QPoint shift);
     void centreOnDesktop();
+    void recentreOnceFramed(int tries);
     TFrameKeeper m_keeper;
     QTimer *m_awaitLimit = nullptr; // how long a state asked of the manager is awaited
     QTimer *m_sizeCheck = nullptr;  // when the server's size is read after an ask

@@ -214,12 +214,17 @@ private Q_SLOTS:
         const QRect area = f->screen()->availableGeometry();
         if (displayManager() == Manager::Stacking)
             QTRY_VERIFY_WITH_TIMEOUT(f->frameGeometry().top() < f->geometry().top(), 10000);
+        // A manager slow to tell its frame's size gets the window centred
+        // again once the frame is there.
+        const auto centred = [&] {
+            const QPoint off = f->frameGeometry().center() - area.center();
+            return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+        };
+        QTest::qWaitFor(centred, 5000);
         const QRect frame = f->frameGeometry();
-        const QPoint off = frame.center() - area.center();
-        QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
-                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
-                                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                                .arg(area.width()).arg(area.height())));
+        QVERIFY2(centred(), qPrintable(QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
+                                           .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                           .arg(area.width()).arg(area.height())));
     }
 
     void maximizeFromWindowManager()
