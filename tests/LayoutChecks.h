@@ -3,6 +3,7 @@
 
 #include "app/TForm1.h"
 #include "window/Layouts.h"
+#include "window/TForm2.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -88,4 +89,16 @@ inline void checkHelpMenuAt(TForm1 *f, QPoint at)
                             .arg(expected.x()).arg(expected.y())));
     QCOMPARE(f->PopupMenu1->actions().size(), 6);
     f->PopupMenu1->close();
+}
+
+// The About box opened from the help menu's item: a window of its own (no
+// parent) at its designed size, shown.
+inline void checkAboutOpens(TForm1 *f)
+{
+    f->N2->trigger();
+    TForm2 *box = f->Form2;
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QCOMPARE(box->size(), QSize(351, 330));
+    QVERIFY(!box->parent());
 }

@@ -242,12 +242,10 @@ private Q_SLOTS:
     {
         Harness h;
         TForm1 *f = showWindow(h);
-        f->N2->trigger();
+        checkAboutOpens(f);
+        if (QTest::currentTestFailed())
+            return;
         TForm2 *box = f->Form2;
-        QVERIFY(box);
-        QVERIFY(QTest::qWaitForWindowExposed(box));
-        QCOMPARE(box->size(), QSize(351, 330));
-        QVERIFY(!box->parent());
         if (onWayland()) {
             // The compositor places it; it knows the box belongs to the window.
             QCOMPARE(box->windowHandle()->transientParent(), f->windowHandle());

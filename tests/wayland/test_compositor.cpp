@@ -663,11 +663,10 @@ private Q_SLOTS:
     {
         Harness h;
         TForm1 *f = showWindow(h);
-        f->N2->trigger();
+        checkAboutOpens(f);
+        if (QTest::currentTestFailed())
+            return;
         TForm2 *box = f->Form2;
-        QVERIFY(box);
-        QVERIFY(QTest::qWaitForWindowExposed(box));
-        QCOMPARE(box->size(), QSize(351, 330));
         QCOMPARE(box->windowHandle()->transientParent(), f->windowHandle());
         if (kind() != Kind::Mutter) {
             QTest::qWait(200); // its first frame shown
