@@ -346,21 +346,33 @@ class Soak:
             group, index = self.expect_checked
             for g, i, acc in self.p.items:
                 if g == group and i == index and not checked(acc):
-                    return "radio item %s of %s was clicked, and is not the checked one" % (acc.get_name(), group)
+                    others = [a.get_name() for gg, _, a in self.p.items if gg == group and checked(a)]
+                    return "radio item %s of %s (at %s) was clicked, and is not the checked one (checked: %s)" % (
+                        acc.get_name(), group, self.box(acc), ", ".join(others) or "none")
         return None
 
     def check(self, settle_min):
-        """Waits for the window to keep its promises, at most SETTLE s."""
+        """Waits for the window to keep its promises, at most SETTLE s. After
+        an event of the manager's the frame must also stand still (the same
+        place and size on two looks 50 ms apart): a manager may move it a
+        while after its state changed, and a learner aims at a still window."""
         start = time.monotonic()
         time.sleep(settle_min)
         wrong = None
+        last = None
         while True:
             out = self.p.new_output()
             if out.strip():
                 raise Failure("the program printed: %s" % out.strip())
             wrong = self.broken()
             if wrong is None:
-                return
+                if settle_min == 0:
+                    return
+                now = self.x.geometry(self.p.wid)
+                if now == last:
+                    return
+                last = now
+                wrong = "the frame still moves"
             if time.monotonic() - start > SETTLE:
                 raise Failure(wrong)
             time.sleep(0.05)
