@@ -539,17 +539,31 @@ class Soak:
         closed. A box takes the keyboard: only then are the program's
         windows looked through."""
         for _ in range(20):
-            if self.x.focus() == self.p.wid:
+            if self.x.focus() == self.p.wid and not self.open_box():
                 return
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.p.proc.pid), "--name",
                                 "^(提示|Tazuro|失败)$"], stdout=subprocess.PIPE, text=True)
             boxes = [w for w in r.stdout.split() if int(w) != self.p.wid]
             if not boxes:
+                if self.open_box():
+                    raise Failure("a box is open on the accessibility bus, but no box window on the X server")
                 return
             self.log("box %s answered" % run("xdotool", "getwindowname", boxes[0], check=False).strip())
             xdo("windowactivate", "--sync", boxes[0])
             xdo("key", "Return")
             time.sleep(0.2)
+
+    def open_box(self):
+        """Whether a box of the program is open, though the manager left the
+        keyboard with the main window (a modal box blocks its clicks)."""
+        app = self.p.app
+        if app.get_child_count() <= 1:
+            return False
+        for i in range(app.get_child_count()):
+            child = app.get_child_at_index(i)
+            if child is not None and child.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT) and showing(child):
+                return True
+        return False
 
     def log(self, text):
         self.events.append(text)
