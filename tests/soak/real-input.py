@@ -346,21 +346,33 @@ class Soak:
             group, index = self.expect_checked
             for g, i, acc in self.p.items:
                 if g == group and i == index and not checked(acc):
-                    return "radio item %s of %s was clicked, and is not the checked one" % (acc.get_name(), group)
+                    others = [a.get_name() for gg, _, a in self.p.items if gg == group and checked(a)]
+                    return "radio item %s of %s (at %s) was clicked, and is not the checked one (checked: %s)" % (
+                        acc.get_name(), group, self.box(acc), ", ".join(others) or "none")
         return None
 
     def check(self, settle_min):
-        """Waits for the window to keep its promises, at most SETTLE s."""
+        """Waits for the window to keep its promises, at most SETTLE s. After
+        an event of the manager's the frame must also stand still (the same
+        place and size on two looks 50 ms apart): a manager may move it a
+        while after its state changed, and a learner aims at a still window."""
         start = time.monotonic()
         time.sleep(settle_min)
         wrong = None
+        last = None
         while True:
             out = self.p.new_output()
             if out.strip():
                 raise Failure("the program printed: %s" % out.strip())
             wrong = self.broken()
             if wrong is None:
-                return
+                if settle_min == 0:
+                    return
+                now = self.x.geometry(self.p.wid)
+                if now == last:
+                    return
+                last = now
+                wrong = "the frame still moves"
             if time.monotonic() - start > SETTLE:
                 raise Failure(wrong)
             time.sleep(0.05)
@@ -527,17 +539,31 @@ class Soak:
         closed. A box takes the keyboard: only then are the program's
         windows looked through."""
         for _ in range(20):
-            if self.x.focus() == self.p.wid:
+            if self.x.focus() == self.p.wid and not self.open_box():
                 return
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.p.proc.pid), "--name",
                                 "^(提示|Tazuro|失败)$"], stdout=subprocess.PIPE, text=True)
             boxes = [w for w in r.stdout.split() if int(w) != self.p.wid]
             if not boxes:
+                if self.open_box():
+                    raise Failure("a box is open on the accessibility bus, but no box window on the X server")
                 return
             self.log("box %s answered" % run("xdotool", "getwindowname", boxes[0], check=False).strip())
             xdo("windowactivate", "--sync", boxes[0])
             xdo("key", "Return")
             time.sleep(0.2)
+
+    def open_box(self):
+        """Whether a box of the program is open, though the manager left the
+        keyboard with the main window (a modal box blocks its clicks)."""
+        app = self.p.app
+        if app.get_child_count() <= 1:
+            return False
+        for i in range(app.get_child_count()):
+            child = app.get_child_at_index(i)
+            if child is not None and child.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT) and showing(child):
+                return True
+        return False
 
     def log(self, text):
         self.events.append(text)
