@@ -11,6 +11,7 @@
 // window-system interface: on Wayland no outside tool can type into a
 // client, and a headless weston has no input devices.
 #include "Harness.h"
+#include "KeepLibraries.h"
 #include "LayoutChecks.h"
 #include "Sharpness.h"
 
@@ -142,6 +143,8 @@ private Q_SLOTS:
               QGuiApplication::primaryScreen()->geometry().height(),
               QGuiApplication::primaryScreen()->devicePixelRatio());
     }
+
+    void cleanupTestCase() { keepLoadedLibraries(); }
 
     void windowShown()
     {

@@ -6,6 +6,7 @@
 // full screen are the compositor's own. Screenshots are the compositor's
 // where it gives one (KWin, sway).
 #include "Harness.h"
+#include "KeepLibraries.h"
 #include "LayoutChecks.h"
 #include "Sharpness.h"
 
@@ -435,6 +436,7 @@ private Q_SLOTS:
         inputSender().reset();
         m_swayKeyboard.kill();
         m_swayKeyboard.waitForFinished();
+        keepLoadedLibraries();
     }
 
     void windowShown()
