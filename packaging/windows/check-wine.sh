@@ -63,7 +63,7 @@ version=$(basename "$setup" | sed -n 's/^tazuro-\(.*\)-setup\.exe$/\1/p')
 resources=$(wrestool -l "$dir/tazuro.exe" 2>&1 || true)
 grep -q -- '--type=14 ' <<<"$resources" || fail "tazuro.exe carries no icon: $resources"
 grep -q -- '--type=16 ' <<<"$resources" || fail "tazuro.exe carries no version information: $resources"
-versioninfo=$(wrestool -x --type=16 "$dir/tazuro.exe" | tr -d '\0')
+versioninfo=$(wrestool -x --raw --type=16 "$dir/tazuro.exe" | tr -d '\0')
 grep -q "ProductVersion$version" <<<"$versioninfo" || fail "tazuro.exe's version information does not say $version"
 echo "tazuro.exe: icon and version $version among its resources"
 link=$(find "$WINEPREFIX/drive_c" -iname 'Tazuro.lnk' -path '*Start Menu*' | head -1)

@@ -305,6 +305,8 @@ class Soak:
         self.screen = screen
         self.switched = False  # a layout switch has happened: window-layout tops
         self.expect_checked = None  # (group, index) of the radio item last clicked
+        self.expect_box = None  # its place in the client area when the click was aimed
+        self.last_click = None  # (x, y, the client's place and size on the server then)
         self.events = []
 
     def box(self, acc):
@@ -347,8 +349,11 @@ class Soak:
             for g, i, acc in self.p.items:
                 if g == group and i == index and not checked(acc):
                     others = [a.get_name() for gg, _, a in self.p.items if gg == group and checked(a)]
-                    return "radio item %s of %s (at %s) was clicked, and is not the checked one (checked: %s)" % (
-                        acc.get_name(), group, self.box(acc), ", ".join(others) or "none")
+                    x, y, g = self.last_click
+                    return ("radio item %s of %s (at %s when chosen, %s now) was clicked at %d,%d, and is not the "
+                            "checked one (checked: %s); the client stood at %s then, at %s now") % (
+                        acc.get_name(), group, self.expect_box, self.box(acc), x, y,
+                        ", ".join(others) or "none", g, geometry)
         return None
 
     def check(self, settle_min):
@@ -386,11 +391,14 @@ class Soak:
     def click_at(self, x, y):
         """A left click at a point of the client area, through the X server."""
         g = self.x.geometry(self.p.wid)
+        self.last_click = (x, y, g)
         self.x.click(g[0] + x, g[1] + y)
 
     def radio_under(self, point):
         for g, i, acc in self.p.items:
-            if showing(acc) and inside(point, self.box(acc)):
+            b = self.box(acc)
+            if showing(acc) and inside(point, b):
+                self.expect_box = b
                 return g, i
         return None
 
