@@ -394,6 +394,14 @@ class Soak:
         self.last_click = (x, y, g)
         self.x.click(g[0] + x, g[1] + y)
 
+    def visible(self, point):
+        """Whether a point of the client area is on the screen: a frame moved
+        partly off the screen hides what lies beyond its edge, and a click
+        aimed there would land at the edge, on something else."""
+        g = self.x.geometry(self.p.wid)
+        x, y = g[0] + point[0], g[1] + point[1]
+        return 0 <= x < self.screen[0] and 0 <= y < self.screen[1]
+
     def radio_under(self, point):
         for g, i, acc in self.p.items:
             b = self.box(acc)
@@ -427,7 +435,7 @@ class Soak:
         g = self.x.geometry(self.p.wid)
         if kind == "click":
             point = (r.randrange(g[2]), r.randrange(g[3]))
-            if self.forbidden(point):
+            if self.forbidden(point) or not self.visible(point):
                 return self.event()
             self.expect_checked = self.radio_under(point)
             self.log("click %d,%d" % point)
@@ -442,6 +450,8 @@ class Soak:
                 return self.event()
             # Any row of the item, its first and last included, and any column.
             point = (b[0] + r.randrange(b[2]), b[1] + r.choice([0, b[3] - 1, r.randrange(b[3])]))
+            if not self.visible(point):
+                return self.event()
             self.expect_checked = self.radio_under(point)
             self.log("click %d,%d on %s" % (point[0], point[1], acc.get_name()))
             self.click_at(*point)
@@ -496,6 +506,8 @@ class Soak:
             if b[2] <= 0 or b[3] <= 0:
                 return self.event()
             point = (b[0] + r.randrange(b[2]), b[1] + r.randrange(b[3]))
+            if not self.visible(point):
+                return self.event()
             self.log("click %d,%d on Button6" % point)
             self.click_at(*point)
             self.switched = True
@@ -519,6 +531,7 @@ class Soak:
             self.x.key(key)
         else:  # start, pause, end: the practice buttons
             target = {"start": "开始、暂停或继续练习", "pause": "开始、暂停或继续练习", "end": "结束练习"}[kind]
+            clicks = []
             if kind == "start":
                 # A drill type and a length first, as a learner chooses them.
                 for group in ("选择打字类型", "选择测试时间"):
@@ -527,11 +540,14 @@ class Soak:
                     b = self.box(acc)
                     if b[2] <= 0 or b[3] <= 0:
                         continue
-                    point = (b[0] + b[2] // 3, b[1] + b[3] // 2)
-                    self.log("click %d,%d on %s" % (point[0], point[1], acc.get_name()))
-                    self.click_at(*point)
+                    clicks.append(((b[0] + b[2] // 3, b[1] + b[3] // 2), acc.get_name()))
             b = self.box(self.p.by_purpose[target])
             point = (b[0] + b[2] // 2, b[1] + b[3] // 2)
+            if not all(self.visible(p) for p, _ in clicks + [(point, None)]):
+                return self.event()
+            for p, name in clicks:
+                self.log("click %d,%d on %s" % (p[0], p[1], name))
+                self.click_at(*p)
             self.log("%s: click %d,%d on %s" % (kind, point[0], point[1], self.p.by_purpose[target].get_name()))
             self.click_at(*point)
         t0 = time.monotonic()
