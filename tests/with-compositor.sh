@@ -76,6 +76,13 @@ case "$im" in
 fcitx)
   [ "$kind" = mutter ] && { echo "with-compositor.sh: no input method on bare mutter (GNOME Shell runs it there)" >&2; exit 2; }
   need fcitx5 fcitx5-remote dbus-send
+  [ -f /usr/share/fcitx5/inputmethod/pinyin.conf ] ||
+    { echo "with-compositor.sh: fcitx5's pinyin is missing (fcitx5-chinese-addons, scripts/deps.sh test)" >&2; exit 1; }
+  if [ "${TAZURO_TEST_QT_IM_MODULE:-}" = fcitx ] &&
+     ! ls /usr/lib/*/qt6/plugins/platforminputcontexts/libfcitx5platforminputcontextplugin.so >/dev/null 2>&1; then
+    echo "with-compositor.sh: fcitx5's Qt 6 plugin is missing (fcitx5-frontend-qt6, scripts/deps.sh test)" >&2
+    exit 1
+  fi
   mkdir -p "$runtime/config/fcitx5"
   cat > "$runtime/config/fcitx5/profile" <<'PROFILE'
 [Groups/0]

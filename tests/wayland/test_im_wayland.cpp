@@ -100,6 +100,20 @@ QRegularExpression focusedContext()
                                   : QStringLiteral("frontend:wayland cap:\\S+ focus:1"));
 }
 
+// Asks `ready` until it holds or `ms` have gone by (the question itself
+// takes time: a tool is run each time, so QTRY's count of steps would not
+// keep to the time).
+bool waitFor(const std::function<bool()> &ready, int ms)
+{
+    QDeadlineTimer limit(ms);
+    while (!ready()) {
+        if (limit.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
 } // namespace
 
 class ImWaylandTest : public QObject {
@@ -112,14 +126,25 @@ class ImWaylandTest : public QObject {
     void switchOn(QLineEdit *field)
     {
         QString contexts;
-        QTRY_VERIFY2_WITH_TIMEOUT((field->clearFocus(), field->setFocus(), QTest::qWait(100),
-                                   focusedContext().match(contexts = fcitxContexts()).hasMatch()),
-                                  qPrintable(QStringLiteral("no focused input context for the field; focus here: %1 %2\n%3")
-                                                 .arg(QDebug::toString(QGuiApplication::focusWindow()),
-                                                      QDebug::toString(QGuiApplication::focusObject()), contexts)),
-                                  20000);
-        QTRY_VERIFY_WITH_TIMEOUT((run(QStringLiteral("fcitx5-remote"), {QStringLiteral("-o")}), fcitxState() == QStringLiteral("2")),
-                                 20000);
+        const bool focused = waitFor(
+            [&] {
+                field->clearFocus();
+                field->setFocus();
+                QTest::qWait(100);
+                return focusedContext().match(contexts = fcitxContexts()).hasMatch();
+            },
+            20000);
+        QVERIFY2(focused, qPrintable(QStringLiteral("no focused input context for the field; focus here: %1 %2\n%3")
+                                         .arg(QDebug::toString(QGuiApplication::focusWindow()),
+                                              QDebug::toString(QGuiApplication::focusObject()), contexts)));
+        QString state;
+        const bool on = waitFor(
+            [&] {
+                run(QStringLiteral("fcitx5-remote"), {QStringLiteral("-o")});
+                return (state = fcitxState()) == QStringLiteral("2");
+            },
+            20000);
+        QVERIFY2(on, qPrintable(QStringLiteral("pinyin is not active: fcitx5-remote says '%1'").arg(state)));
     }
 
     // Types `keys` and a space into a plain field that has the keyboard: the
@@ -158,9 +183,8 @@ class ImWaylandTest : public QObject {
         if (throughPlugin())
             return;
         QString contexts;
-        QTRY_VERIFY2_WITH_TIMEOUT(!focusedContext().match(contexts = fcitxContexts()).hasMatch(),
-                                  qPrintable(QStringLiteral("the input method keeps the focus in the code box:\n") + contexts),
-                                  10000);
+        QVERIFY2(waitFor([&] { return !focusedContext().match(contexts = fcitxContexts()).hasMatch(); }, 10000),
+                 qPrintable(QStringLiteral("the input method keeps the focus in the code box:\n") + contexts));
     }
 
     bool waitActive(QWidget *w)
@@ -216,6 +240,8 @@ private Q_SLOTS:
         ImWatch watch;
         field.installEventFilter(&watch);
         proveOn(&field, QStringLiteral("nihao"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(field.text(), QStringLiteral("你好"));
         // The letters were composed one by one, not handed over at once.
         QVERIFY2(watch.preedit.contains(QStringLiteral("ni")), qPrintable(watch.preedit));
