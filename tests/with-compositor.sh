@@ -12,6 +12,12 @@
 # The command finds the compositor's name in TAZURO_TEST_COMPOSITOR.
 # TAZURO_TEST_SCALE=2 scales the output (sway): 3840x2160 pixels, 1920x1080
 # logical ones.
+# TAZURO_TEST_IM=fcitx runs fcitx5 (pinyin in its input-method group, its
+# state shared by every window) as the compositor's input method: KWin starts
+# it itself, as its configuration names it; on sway it is started in the
+# session, where it takes sway's input-method protocol. The command then runs
+# with QT_IM_MODULE=$TAZURO_TEST_QT_IM_MODULE (unset when that is empty: Qt's
+# Wayland text input).
 set -euo pipefail
 
 if [ -z "${TAZURO_COMPOSITOR_INNER:-}" ]; then
@@ -30,8 +36,15 @@ need() {
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/tazuro-$kind.XXXXXX") # mode 0700
 log=$runtime/compositor.log
+im_log=$runtime/im.log
 compositor=
+im_pid=
 cleanup() {
+  if [ -n "$im_pid" ]; then
+    kill "$im_pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$im_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$im_pid" 2>/dev/null || true
+  fi
   if [ -n "$compositor" ]; then
     kill "$compositor" 2>/dev/null || true
     for _ in $(seq 100); do kill -0 "$compositor" 2>/dev/null || break; sleep 0.05; done
@@ -41,6 +54,10 @@ cleanup() {
   if [ -s "$log" ]; then
     echo "---- $kind log ----" >&2
     cat "$log" >&2
+  fi
+  if [ -s "$im_log" ]; then
+    echo "---- fcitx5 log ----" >&2
+    cat "$im_log" >&2
   fi
   rm -rf "$runtime"
 }
@@ -52,6 +69,46 @@ socket=wayland-tazuro-$$
 base_env=(env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config"
           DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" LC_ALL=C.UTF-8)
 mkdir -p "$runtime/config"
+
+im=${TAZURO_TEST_IM:-}
+case "$im" in
+'') ;;
+fcitx)
+  [ "$kind" = mutter ] && { echo "with-compositor.sh: no input method on bare mutter (GNOME Shell runs it there)" >&2; exit 2; }
+  need fcitx5 fcitx5-remote dbus-send
+  [ -f /usr/share/fcitx5/inputmethod/pinyin.conf ] ||
+    { echo "with-compositor.sh: fcitx5's pinyin is missing (fcitx5-chinese-addons, scripts/deps.sh test)" >&2; exit 1; }
+  if [ "${TAZURO_TEST_QT_IM_MODULE:-}" = fcitx ] &&
+     ! ls /usr/lib/*/qt6/plugins/platforminputcontexts/libfcitx5platforminputcontextplugin.so >/dev/null 2>&1; then
+    echo "with-compositor.sh: fcitx5's Qt 6 plugin is missing (fcitx5-frontend-qt6, scripts/deps.sh test)" >&2
+    exit 1
+  fi
+  mkdir -p "$runtime/config/fcitx5"
+  cat > "$runtime/config/fcitx5/profile" <<'PROFILE'
+[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=pinyin
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=pinyin
+Layout=
+
+[GroupOrder]
+0=Default
+PROFILE
+  printf '%s\n' '[Behavior]' 'ShareInputState=All' > "$runtime/config/fcitx5/config"
+  ;;
+*)
+  echo "with-compositor.sh: unknown input method '$im' (fcitx)" >&2
+  exit 2
+  ;;
+esac
+fcitx_desktop=/usr/share/applications/org.fcitx.Fcitx5.desktop
 
 case "$kind" in
 mutter)
@@ -75,6 +132,12 @@ kwin)
   # The installed binary carries a file capability this container may not
   # grant, and then will not start; a plain copy carries none.
   cp "$(command -v kwin_wayland)" "$runtime/kwin_wayland"
+  if [ -n "$im" ]; then
+    # KWin starts the input method its configuration names, as Plasma's
+    # virtual-keyboard setting writes it, and restarts it should it end.
+    [ -f "$fcitx_desktop" ] || { echo "with-compositor.sh: $fcitx_desktop is missing (fcitx5, scripts/deps.sh test)" >&2; exit 1; }
+    printf '%s\n' '[Wayland]' "InputMethod=$fcitx_desktop" 'VirtualKeyboardEnabled=true' > "$runtime/config/kwinrc"
+  fi
   # Fake input and screenshots are otherwise kept for KWin's own clients.
   "${base_env[@]}" KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
     "$runtime/kwin_wayland" --virtual --width 1920 --height 1080 --socket "$socket" \
@@ -128,6 +191,44 @@ if [ "$kind" = sway ]; then
 fi
 
 unset DISPLAY QT_IM_MODULE
+if [ -n "$im" ]; then
+  if [ "$kind" = sway ]; then
+    # A client of sway's like any other, from the session's start.
+    "${base_env[@]}" WAYLAND_DISPLAY="$socket" fcitx5 >"$im_log" 2>&1 &
+    im_pid=$!
+  else
+    # KWin's child: ended here, as the session's end would end it.
+    for _ in $(seq 200); do
+      im_pid=$(pgrep -P "$compositor" -x fcitx5 || true)
+      [ -n "$im_pid" ] && break
+      sleep 0.05
+    done
+    [ -n "$im_pid" ] || { echo "with-compositor.sh: KWin did not start fcitx5 in 10 s" >&2; exit 1; }
+  fi
+  # Ready once it is on the bus and holds the compositor's input method: its
+  # Wayland input context is there (frontend wayland on KWin, wayland_v2 on
+  # sway).
+  ready_im=
+  for _ in $(seq 200); do
+    kill -0 "$im_pid" 2>/dev/null || break
+    # (Asking fcitx5 before it owns its name would start a second one by
+    # bus activation.)
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+         org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q 'boolean true' &&
+       dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
+         org.fcitx.Fcitx.Controller1.DebugInfo 2>/dev/null | grep -q 'frontend:wayland'; then
+      ready_im=1
+      break
+    fi
+    sleep 0.1
+  done
+  if [ -z "$ready_im" ]; then
+    echo "with-compositor.sh: fcitx5 did not take $kind's input method in 20 s" >&2
+    exit 1
+  fi
+  [ -n "${TAZURO_TEST_QT_IM_MODULE:-}" ] && export QT_IM_MODULE=$TAZURO_TEST_QT_IM_MODULE
+  export TAZURO_TEST_IM=$im
+fi
 export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland TAZURO_TEST_COMPOSITOR=$kind
 status=0
 "$@" || status=$?
