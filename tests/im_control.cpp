@@ -2,7 +2,9 @@
 // same keys into it to show that the input method really turns them into
 // Chinese. Prints "window <id>" once it is on the screen and "text <utf-8>"
 // on each change; on standard input, "clear" empties the field and "focus"
-// gives it the focus again.
+// gives it the focus again, and each command, once carried out, is answered
+// with "done <command>" (a test that goes on before the answer could find a
+// late "focus" taking the keyboard from the input method in mid-word).
 #include <QApplication>
 #include <QLineEdit>
 #include <QSocketNotifier>
@@ -24,20 +26,28 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[64];
-        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
             app.quit(); // the test has gone
             return;
         }
-        const QByteArray command(line, int(n));
-        if (command.contains("clear"))
-            field.clear();
-        if (command.contains("focus")) {
-            // The field takes the focus again, as after a click.
-            field.clearFocus();
-            field.setFocus();
+        pending.append(buffer, int(n));
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+            const QByteArray command = pending.left(end).trimmed();
+            if (command == "clear") {
+                field.clear();
+            } else if (command == "focus") {
+                // The field takes the focus again, as after a click.
+                field.clearFocus();
+                field.setFocus();
+            } else {
+                continue;
+            }
+            std::printf("done %s\n", command.constData());
+            std::fflush(stdout);
         }
     });
     field.show();

@@ -91,8 +91,11 @@ private:
     void proveOnInControl();
     QString m_kind;
     QProcess m_control;
+    // Sends the control a command and waits until it is carried out.
+    void tellControl(const char *command);
     QString m_controlText;
     QString m_controlWindow;
+    int m_controlDone = 0;
 };
 
 void ImTest::initTestCase()
@@ -105,6 +108,8 @@ void ImTest::initTestCase()
             const QString line = QString::fromUtf8(m_control.readLine()).chopped(1);
             if (line.startsWith(QStringLiteral("text ")))
                 m_controlText = line.mid(5);
+            else if (line.startsWith(QStringLiteral("done ")))
+                ++m_controlDone;
             else if (line.startsWith(QStringLiteral("window ")))
                 m_controlWindow = line.mid(7);
         }
@@ -112,7 +117,7 @@ void ImTest::initTestCase()
     m_control.start(QStringLiteral(TAZURO_IM_CONTROL), {});
     QTRY_VERIFY_WITH_TIMEOUT(!m_controlWindow.isEmpty(), 20000);
     focusControl();
-    switchOn(QStringLiteral("im_control"), [this] { m_control.write("focus\n"); });
+    switchOn(QStringLiteral("im_control"), [this] { tellControl("focus"); });
     proveOnInControl();
 }
 
@@ -176,10 +181,17 @@ QLineEdit *ImTest::proveOnInWindow(TForm1 *f, const QString &keys)
     return control;
 }
 
+void ImTest::tellControl(const char *command)
+{
+    const int done = m_controlDone + 1;
+    m_control.write(QByteArray(command) + '\n');
+    QTRY_VERIFY_WITH_TIMEOUT(m_controlDone >= done, 20000);
+}
+
 void ImTest::proveOnInControl()
 {
-    m_control.write("clear\n");
-    QTRY_VERIFY(m_controlText.isEmpty());
+    tellControl("clear");
+    QCOMPARE(m_controlText, QString());
     typeKeys(QStringLiteral("nihao "));
     // The first keys wait for the engine to load its dictionary.
     QTRY_COMPARE_WITH_TIMEOUT(m_controlText, QStringLiteral("你好"), 30000);
@@ -196,7 +208,7 @@ void ImTest::cleanupTestCase()
     // window, typed into just before the code, has shown that it is on.
     if (m_kind == QStringLiteral("fcitx")) {
         focusControl();
-        switchOn(QStringLiteral("im_control"), [this] { m_control.write("focus\n"); });
+        switchOn(QStringLiteral("im_control"), [this] { tellControl("focus"); });
         proveOnInControl();
     }
     m_control.closeWriteChannel();
