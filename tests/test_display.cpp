@@ -280,11 +280,14 @@ private Q_SLOTS:
     // and in full screen: not a 1x drawing enlarged.
     void itemGlyphSharp()
     {
+        // Skipped before a window is shown only to be closed at once (on
+        // Wayland, Qt 6.4's plugin once aborted closing such a window).
+        if (QGuiApplication::primaryScreen()->devicePixelRatio() == 1)
+            QSKIP("a screen at 1x");
         Harness h;
         TForm1 *f = showWindow(h);
         const qreal scale = f->devicePixelRatioF();
-        if (scale == 1)
-            QSKIP("a screen at 1x");
+        QCOMPARE(scale, QGuiApplication::primaryScreen()->devicePixelRatio());
         for (int layout = 0; layout < 2; ++layout) {
             if (layout == 1) {
                 h.click("Button6");

@@ -509,14 +509,20 @@ private Q_SLOTS:
     // compositor enlarged.
     void itemGlyphSharp()
     {
+        // The output's scale is known before any window is shown. (A window
+        // shown only to be closed again at once is what Qt 6.4's Wayland
+        // plugin once aborted on: wl_proxy_destroy of a proxy already gone,
+        // in QWaylandWindow::reset, on mutter.)
+        const qreal expected = qEnvironmentVariableIsSet("TAZURO_TEST_SCALE")
+                                   ? qEnvironmentVariable("TAZURO_TEST_SCALE").toDouble()
+                                   : 1.0;
+        QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), expected);
+        if (expected == 1)
+            QSKIP("an output at 1x");
         Harness h;
         TForm1 *f = showWindow(h);
         const qreal scale = f->devicePixelRatioF();
-        QCOMPARE(scale, qEnvironmentVariableIsSet("TAZURO_TEST_SCALE")
-                            ? qEnvironmentVariable("TAZURO_TEST_SCALE").toDouble()
-                            : 1.0);
-        if (scale == 1)
-            QSKIP("an output at 1x");
+        QCOMPARE(scale, expected);
         for (int layout = 0; layout < 2; ++layout) {
             if (layout == 1) {
                 QVERIFY(maximiseFromCompositor(f));
