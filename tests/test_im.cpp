@@ -5,6 +5,7 @@
 // that the input method is on and turns the same keys into Chinese: a
 // separate program (im_control) and one in the window itself.
 #include "Harness.h"
+#include "ImWatch.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -41,35 +42,6 @@ void giveKeyboard(QWidget *window)
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
-
-// Chinese characters and nothing else.
-bool chineseOnly(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c.unicode() < 0x2E80)
-            return false;
-    return true;
-}
-
-// Counts what an input method gives a widget: preedit or committed text.
-class ImWatch : public QObject {
-public:
-    int events = 0;
-    QString seen;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::InputMethod) {
-            auto *im = static_cast<QInputMethodEvent *>(event);
-            if (!im->preeditString().isEmpty() || !im->commitString().isEmpty()) {
-                ++events;
-                seen += im->preeditString() + im->commitString();
-            }
-        }
-        return false;
-    }
-};
 
 } // namespace
 

@@ -26,6 +26,7 @@ if [ -z "${TAZURO_COMPOSITOR_INNER:-}" ]; then
   exec dbus-run-session -- "$0" "$@"
 fi
 
+here=$(cd "$(dirname "$0")" && pwd)
 kind=${1:?usage: with-compositor.sh mutter|kwin|sway COMMAND...}
 shift
 need() {
@@ -84,24 +85,8 @@ fcitx)
     exit 1
   fi
   mkdir -p "$runtime/config/fcitx5"
-  cat > "$runtime/config/fcitx5/profile" <<'PROFILE'
-[Groups/0]
-Name=Default
-Default Layout=us
-DefaultIM=pinyin
-
-[Groups/0/Items/0]
-Name=keyboard-us
-Layout=
-
-[Groups/0/Items/1]
-Name=pinyin
-Layout=
-
-[GroupOrder]
-0=Default
-PROFILE
-  printf '%s\n' '[Behavior]' 'ShareInputState=All' > "$runtime/config/fcitx5/config"
+  # Pinyin in the input-method group, one input state for every window.
+  cp "$here/fcitx5/profile" "$here/fcitx5/config" "$runtime/config/fcitx5/"
   ;;
 *)
   echo "with-compositor.sh: unknown input method '$im' (fcitx)" >&2

@@ -61,27 +61,8 @@ case "$kind" in
 fcitx)
   command -v fcitx5 >/dev/null || { echo "with-im.sh: fcitx5 is missing (scripts/deps.sh test)" >&2; exit 1; }
   mkdir -p "$XDG_CONFIG_HOME/fcitx5"
-  cat > "$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
-[Groups/0]
-Name=Default
-Default Layout=us
-DefaultIM=pinyin
-
-[Groups/0/Items/0]
-Name=keyboard-us
-Layout=
-
-[Groups/0/Items/1]
-Name=pinyin
-Layout=
-
-[GroupOrder]
-0=Default
-PROFILE
-  cat > "$XDG_CONFIG_HOME/fcitx5/config" <<'CONFIG'
-[Behavior]
-ShareInputState=All
-CONFIG
+  # Pinyin in the input-method group, one input state for every window.
+  cp "$here/fcitx5/profile" "$here/fcitx5/config" "$XDG_CONFIG_HOME/fcitx5/"
   x_marked fcitx5 --replace &
   im_pid=$!
   wait_for_bus_name org.fcitx.Fcitx5

@@ -10,6 +10,7 @@
 // own, and one in the program's window just before each drill is typed.
 #include "CompositorKeys.h"
 #include "Harness.h"
+#include "ImWatch.h"
 #include "KeepLibraries.h"
 
 #include <QInputMethodEvent>
@@ -22,39 +23,6 @@
 using namespace compositor;
 
 namespace {
-
-// Chinese characters and nothing else.
-bool chineseOnly(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c.unicode() < 0x2E80)
-            return false;
-    return true;
-}
-
-// What an input method gives a widget: preedit (the letters being composed)
-// and committed text.
-class ImWatch : public QObject {
-public:
-    int events = 0;
-    QString preedit; // every preedit it was shown, '|' between them
-    QString seen;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::InputMethod) {
-            auto *im = static_cast<QInputMethodEvent *>(event);
-            if (!im->preeditString().isEmpty() || !im->commitString().isEmpty()) {
-                ++events;
-                seen += im->preeditString() + im->commitString();
-            }
-            if (!im->preeditString().isEmpty())
-                preedit += im->preeditString() + QLatin1Char('|');
-        }
-        return false;
-    }
-};
 
 QStringList letters(const QString &text)
 {
