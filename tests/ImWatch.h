@@ -1,10 +1,28 @@
 #pragma once
-// What the input-method tests read off a widget: whether its text is
-// Chinese, and what an input method gave it.
+// What the input-method tests share: the code drills they type, and what
+// they read off a widget (whether its text is Chinese, what an input method
+// gave it).
+#include "data/Slots.h"
+
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QObject>
 #include <QString>
+#include <QTest>
+
+// The five code drills, each typed with slot 1's code and then `submit`;
+// `box` is what Edit1 holds after the hit.
+inline void addCodeDrillRows()
+{
+    QTest::addColumn<int>("drill");
+    QTest::addColumn<QString>("submit");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("拼音训练") << int(dmPinyin) << " " << "";
+    QTest::newRow("字根练习") << int(dmRadicals) << "" << "g";
+    QTest::newRow("一级简码") << int(dmShortCode1) << " " << "";
+    QTest::newRow("二级简码") << int(dmShortCode2) << " " << "";
+    QTest::newRow("五笔常用") << int(dmCommon) << "" << ""; // four letters submit
+}
 
 // Chinese characters and nothing else.
 inline bool chineseOnly(const QString &s)

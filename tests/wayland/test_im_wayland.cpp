@@ -217,14 +217,7 @@ private Q_SLOTS:
 
     void codeDrills_data()
     {
-        QTest::addColumn<int>("drill");
-        QTest::addColumn<QString>("submit"); // typed after the hint's letters
-        QTest::addColumn<QString>("box");    // Edit1 after the hit
-        QTest::newRow("拼音训练") << int(dmPinyin) << " " << "";
-        QTest::newRow("字根练习") << int(dmRadicals) << "" << "g";
-        QTest::newRow("一级简码") << int(dmShortCode1) << " " << "";
-        QTest::newRow("二级简码") << int(dmShortCode2) << " " << "";
-        QTest::newRow("五笔常用") << int(dmCommon) << "" << ""; // four letters submit
+        addCodeDrillRows();
     }
 
     // A code drill started, its hint read, and its code typed into the box
