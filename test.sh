@@ -10,7 +10,7 @@ scripts/deps.sh test data
 scripts/npm-data.sh
 
 jobs=$(nproc)
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+export QT_QPA_PLATFORM=offscreen TAZURO_AUDIO_DRIVER=dummy
 
 # A check that ctest skips (its tool or source missing) fails the run.
 run_tests() {

@@ -55,8 +55,8 @@ int main(int argc, char *argv[])
     // arrives as a Quit event, which closes the boxes and the window.
     InstallFontSubstitutions();
 
-    platform::SdlMediaDevice media;
-    platform::SdlWaveSound wave;
+    platform::RealMediaDevice media;
+    platform::RealWaveSound wave;
     platform::QtMessageBoxes boxes;
     platform::DesktopShell shell;
     platform::ReseededRandom random;

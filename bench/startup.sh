@@ -92,6 +92,10 @@ fi
 echo "program: $tazuro ($(stat -c '%y' "$tazuro" | cut -d. -f1)), run from a copy in $work/app"
 echo "floor:   $floor"
 
+# The sound as on a machine without a sound card or server: the program looks
+# for PulseAudio and ALSA, finds neither and plays on silently, as it would
+# there. (SDL_AUDIODRIVER is for a BEFORE build that played through SDL.)
+unset TAZURO_AUDIO_DRIVER
 export SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=$work/runtime LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM
 

@@ -231,12 +231,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tazuro.github.io/")
 # The library dependencies come from dpkg-shlibdeps (dpkg-dev). Beyond them the
 # window needs a Song CJK face (libqt6gui6 carries the xcb platform plugin), and
-# the sound needs SDL2 and SDL2_mixer (2.6 or newer, for Mix_LoadWAV and
-# Mix_PlayChannel as functions): they are loaded at the first sound, not
-# linked, so dpkg-shlibdeps does not see them.
+# the sound needs libmpg123 for the music and PulseAudio's client library or
+# ALSA's to play: they are loaded at the first sound, not linked, so
+# dpkg-shlibdeps does not see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsdl2-2.0-0, libsdl2-mixer-2.0-0 (>= 2.6.0), fonts-arphic-uming | fonts-noto-cjk")
+    "libmpg123-0, libpulse0 | libasound2, fonts-arphic-uming | fonts-noto-cjk")
 # xdg-open opens the reference documents from the help menu. qt6-wayland
 # carries Qt's Wayland platform plugin: with it the window runs natively in a
 # Wayland session (GNOME, KDE Plasma); without it Qt falls back to XWayland.

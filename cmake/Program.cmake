@@ -3,7 +3,7 @@
 
 add_library(tazuro_platform STATIC
   platform/Platform.h platform/Real.h platform/GbkBytes.h
-  platform/Services.cpp platform/Boxes.cpp platform/SdlAudio.cpp platform/WindowManager.cpp
+  platform/Services.cpp platform/Boxes.cpp platform/WindowManager.cpp
   platform/Signals.h platform/Signals.cpp platform/Focus.h platform/Focus.cpp)
 # GBK text: the system's code pages on Windows; elsewhere iconv's GB18030 (in
 # glibc itself; a library of its own on some other systems).
@@ -16,11 +16,23 @@ else()
 endif()
 target_link_libraries(tazuro_platform PUBLIC Qt6::Widgets)
 target_include_directories(tazuro_platform PUBLIC ${CMAKE_SOURCE_DIR})
-# SDL and SDL_mixer are loaded at the first sound (platform/SdlAudio.cpp), not
-# linked: only their headers are used here.
-target_include_directories(tazuro_platform PRIVATE
-  $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>
-  $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+# The sound libraries are loaded at run time, not linked: only their headers
+# are used here (libmpg123, PulseAudio and ALSA on Linux, platform/LinuxAudio.cpp;
+# SDL and SDL_mixer elsewhere, platform/SdlAudio.cpp).
+if(TAZURO_OWN_AUDIO)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(TAZURO_SOUND REQUIRED libmpg123 libpulse-simple alsa)
+  target_sources(tazuro_platform PRIVATE platform/AudioMix.h platform/AudioMix.cpp platform/LinuxAudio.cpp)
+  target_include_directories(tazuro_platform PRIVATE ${TAZURO_SOUND_INCLUDE_DIRS})
+  target_compile_definitions(tazuro_platform PUBLIC TAZURO_OWN_AUDIO)
+  find_package(Threads REQUIRED)
+  target_link_libraries(tazuro_platform PRIVATE Threads::Threads)
+else()
+  target_sources(tazuro_platform PRIVATE platform/SdlAudio.cpp)
+  target_include_directories(tazuro_platform PRIVATE
+    $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()
 # Where Qt talks to an X server, the window-manager query asks it through xcb
 # on Qt's own connection.
 if(QT_FEATURE_xcb)
@@ -95,7 +107,11 @@ set_target_properties(tazuro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_
 # imported targets behind the packages' names); cmake/Install.cmake installs
 # them on Windows.
 set(TAZURO_SDL_LIBRARIES)
-foreach(_sdl IN ITEMS SDL2::SDL2 SDL2_mixer::SDL2_mixer)
+set(_sdl_targets)
+if(NOT TAZURO_OWN_AUDIO)
+  set(_sdl_targets SDL2::SDL2 SDL2_mixer::SDL2_mixer)
+endif()
+foreach(_sdl IN LISTS _sdl_targets)
   get_target_property(_real ${_sdl} ALIASED_TARGET)
   if(NOT _real)
     set(_real ${_sdl})

@@ -13,7 +13,7 @@
 #      command there on Xvfb; it must stay up, open its data files and show its
 #      main window (screenshot written beside the package).
 #
-# Needs (Debian packages): cmake g++ qt6-base-dev libsdl2-mixer-dev dpkg-dev
+# Needs (Debian packages): cmake g++ qt6-base-dev libmpg123-dev libpulse-dev libasound2-dev dpkg-dev
 # fakeroot desktop-file-utils appstream lintian strace; with --chroot also
 # debootstrap, x11-utils and imagemagick, and root.
 #
@@ -83,7 +83,7 @@ field() { echo "$info" | sed -n "s/^ $1: //p"; }
 [ "$(field Section)" = education ] && pass "Section: education" || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] && pass "Maintainer: $(field Maintainer)" || fail "no Maintainer"
 depends=$(field Depends)
-for want in 'libqt6widgets6' 'libqt6gui6' 'libsdl2-2.0-0' 'libsdl2-mixer-2.0-0' 'libc6' 'fonts-arphic-uming | fonts-noto-cjk'; do
+for want in 'libqt6widgets6' 'libqt6gui6' 'libmpg123-0' 'libpulse0 | libasound2' 'libc6' 'fonts-arphic-uming | fonts-noto-cjk'; do
   case ", $depends," in
     *"$want"*) pass "Depends holds $want" ;;
     *) fail "Depends lacks $want" ;;

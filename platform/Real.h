@@ -7,9 +7,16 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#if defined(TAZURO_OWN_AUDIO)
+namespace platform::audio {
+class MusicSource;
+}
+#else
 struct _Mix_Music;
 struct Mix_Chunk;
+#endif
 
 namespace platform {
 
@@ -24,24 +31,28 @@ private:
     std::function<std::uint32_t()> m_counter;
 };
 
-// Opens the audio device once for the whole process, on first use: loads SDL
-// and SDL_mixer (the program does not link them), then opens the device.
-// Falls back to SDL's silent dummy driver when no sound device can be opened,
-// so the program runs without sound rather than failing; when the libraries
-// cannot be loaded, the program runs without sound too.
+// Opens the audio output once for the whole process, on first use, and
+// carries on silently when no sound device can be opened (the program runs
+// without sound rather than failing; pieces still play in real time).
 class AudioDevice {
 public:
     static bool ensureOpen();
     static bool usingDummyDriver();
+#if defined(TAZURO_OWN_AUDIO)
+    // The MP3 decoder library to load (empty: libmpg123's usual name). Only
+    // before the first piece is opened.
+    static void setDecoderLibrary(const QString &fileName);
+#else
     // The SDL and SDL_mixer libraries to load, as file names or paths (empty:
     // the usual name on this system). Only before the first sound.
     static void setLibraries(const QString &sdlFile, const QString &mixerFile);
+#endif
 };
 
-// Music through SDL_mixer.
-class SdlMediaDevice : public MediaDevice {
+// The music player.
+class RealMediaDevice : public MediaDevice {
 public:
-    ~SdlMediaDevice() override;
+    ~RealMediaDevice() override;
     int mode() override;
     void stop() override;
     void close() override;
@@ -49,15 +60,19 @@ public:
     void play() override;
 
 private:
+#if defined(TAZURO_OWN_AUDIO)
+    std::shared_ptr<audio::MusicSource> m_piece;
+#else
     _Mix_Music *m_music = nullptr;
+#endif
 };
 
-// The hit sound through SDL_mixer: each file is decoded once and reused while
-// it is unchanged on disk.
-class SdlWaveSound : public WaveSound {
+// The hit sound: each file is decoded once and reused while it is unchanged
+// on disk; a missing or undecodable file plays a built-in chime.
+class RealWaveSound : public WaveSound {
 public:
-    SdlWaveSound();
-    ~SdlWaveSound() override;
+    RealWaveSound();
+    ~RealWaveSound() override;
     void playAsync(const QString &fileName) override;
     // Whether a sound is playing now.
     bool playing() const;
@@ -66,6 +81,17 @@ public:
 
 private:
     int m_decodes = 0;
+#if defined(TAZURO_OWN_AUDIO)
+    using Sound = std::shared_ptr<const std::vector<std::int16_t>>;
+    struct Cached {
+        Sound sound;
+        qint64 size = -1;
+        qint64 modified = 0;
+    };
+    Sound soundFor(const QString &fileName);
+    QHash<QString, Cached> m_cache;
+    Sound m_chime;
+#else
     struct Cached {
         Mix_Chunk *chunk = nullptr;
         qint64 size = -1;
@@ -75,6 +101,7 @@ private:
     Mix_Chunk *defaultBeep();
     QHash<QString, Cached> m_cache;
     Mix_Chunk *m_beep = nullptr;
+#endif
 };
 
 class QtMessageBoxes : public MessageBoxes {

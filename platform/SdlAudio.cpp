@@ -192,6 +192,10 @@ bool AudioDevice::ensureOpen()
         return false;
     }
     sdl.Mix_Init(MIX_INIT_MP3);
+    // The program's own name for the output ("dummy", "disk", ...) is SDL's.
+    const QByteArray driver = qgetenv("TAZURO_AUDIO_DRIVER");
+    if (!driver.isEmpty())
+        sdl.SDL_setenv("SDL_AUDIODRIVER", driver.constData(), 1);
     {
         QuietAlsa quiet;
         g_open = openMixer();
@@ -212,12 +216,12 @@ bool AudioDevice::usingDummyDriver()
     return g_dummy;
 }
 
-SdlMediaDevice::~SdlMediaDevice()
+RealMediaDevice::~RealMediaDevice()
 {
     close();
 }
 
-int SdlMediaDevice::mode()
+int RealMediaDevice::mode()
 {
     if (!m_music)
         return ModeNotReady;
@@ -226,13 +230,13 @@ int SdlMediaDevice::mode()
     return ModeStopped;
 }
 
-void SdlMediaDevice::stop()
+void RealMediaDevice::stop()
 {
     if (m_music)
         sdl.Mix_HaltMusic();
 }
 
-void SdlMediaDevice::close()
+void RealMediaDevice::close()
 {
     if (!m_music)
         return;
@@ -241,7 +245,7 @@ void SdlMediaDevice::close()
     m_music = nullptr;
 }
 
-void SdlMediaDevice::open(const QString &fileName)
+void RealMediaDevice::open(const QString &fileName)
 {
     close();
     if (!AudioDevice::ensureOpen())
@@ -251,7 +255,7 @@ void SdlMediaDevice::open(const QString &fileName)
         throw Error(QString::fromUtf8(sdl.SDL_GetError()));
 }
 
-void SdlMediaDevice::play()
+void RealMediaDevice::play()
 {
     if (!m_music || sdl.Mix_PlayingMusic())
         return;
@@ -259,9 +263,9 @@ void SdlMediaDevice::play()
     sdl.Mix_PlayMusic(m_music, 1);
 }
 
-SdlWaveSound::SdlWaveSound() = default;
+RealWaveSound::RealWaveSound() = default;
 
-SdlWaveSound::~SdlWaveSound()
+RealWaveSound::~RealWaveSound()
 {
     if (g_open)
         sdl.Mix_HaltChannel(-1);
@@ -272,7 +276,7 @@ SdlWaveSound::~SdlWaveSound()
         sdl.Mix_FreeChunk(m_beep);
 }
 
-Mix_Chunk *SdlWaveSound::defaultBeep()
+Mix_Chunk *RealWaveSound::defaultBeep()
 {
     if (m_beep)
         return m_beep;
@@ -308,7 +312,7 @@ Mix_Chunk *SdlWaveSound::defaultBeep()
     return m_beep;
 }
 
-Mix_Chunk *SdlWaveSound::chunkFor(const QString &fileName)
+Mix_Chunk *RealWaveSound::chunkFor(const QString &fileName)
 {
     const QFileInfo info(fileName);
     if (!info.isFile()) {
@@ -331,12 +335,12 @@ Mix_Chunk *SdlWaveSound::chunkFor(const QString &fileName)
     return entry.chunk;
 }
 
-bool SdlWaveSound::playing() const
+bool RealWaveSound::playing() const
 {
     return g_open && sdl.Mix_Playing(0) != 0;
 }
 
-void SdlWaveSound::playAsync(const QString &fileName)
+void RealWaveSound::playAsync(const QString &fileName)
 {
     if (!AudioDevice::ensureOpen())
         return;

@@ -15,7 +15,7 @@ shift 2 2>/dev/null || shift $#
 kinds=("${@:-mutter kwin sway weston}")
 kinds=(${kinds[*]})
 logs=$(mktemp -d "${TMPDIR:-/tmp}/tazuro-cycles.XXXXXX")
-export SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
+export TAZURO_AUDIO_DRIVER=dummy LC_ALL=C.UTF-8
 # Qt's words when the compositor ends the connection.
 cut='Wayland connection experienced|protocol error|connection broke'
 # A hundred cycles outlast QtTest's five minutes for a test function.

@@ -3,12 +3,12 @@
 # Usage: scripts/deps.sh [build|run|test|data|bench|fuzz|atspi|soak|packaging|windows|all]...
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev libgif-dev libbz2-dev)
+build_pkgs=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libmpg123-dev libpulse-dev libasound2-dev libgif-dev libbz2-dev)
 run_pkgs=(fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool x11-utils)
 test_pkgs=(clang libclang-rt-14-dev qt6-base-private-dev at-spi2-core dbus python3-gi gir1.2-atspi-2.0 sox libsox-fmt-mp3 lame imagemagick openbox metacity i3-wm wmctrl desktop-file-utils appstream strace librsvg2-bin weston qt6-wayland
            sway wtype grim mutter kwin-wayland kwin-style-breeze plasma-wayland-protocols libwayland-dev
            dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 ibus ibus-libpinyin procps
-           dpkg-dev lintian debootstrap)
+           dpkg-dev lintian debootstrap pulseaudio pulseaudio-utils)
 data_pkgs=(rime-data-wubi rime-data-stroke unicode-data lame)
 bench_pkgs=(libbenchmark-dev libxcb-damage0-dev xvfb xauth xdotool x11-utils valgrind tipp10 libqt6sql6-sqlite)
 fuzz_pkgs=(cmake ninja-build clang libclang-rt-14-dev llvm-14)

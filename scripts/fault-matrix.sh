@@ -18,7 +18,7 @@ scripts/deps.sh soak >&2
 # SOAK_EXE: a tazuro_soak already built (next to its tazuro) instead of building.
 soak=${SOAK_EXE:-$(tests/soak/build.sh | tail -1)}
 bdir=$(dirname "$(dirname "$(dirname "$soak")")")
-export SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
+export TAZURO_AUDIO_DRIVER=dummy LC_ALL=C.UTF-8
 # strict_string_checks is left off: libxkbcommon-x11 under the xcb platform trips it (a read past a
 # string inside the system library, not the program).
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

@@ -14,7 +14,7 @@ events=${1:-1000000}
 seed=${2:-1}
 scripts/deps.sh build >&2
 soak=$(tests/soak/build.sh | tail -1)
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
+export QT_QPA_PLATFORM=offscreen TAZURO_AUDIO_DRIVER=dummy LC_ALL=C.UTF-8
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

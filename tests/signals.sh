@@ -3,7 +3,7 @@
 #  - SIGTERM, SIGINT and SIGHUP each end it within 2 s (or the seconds given
 #    as the second argument: a sanitizer build checks for leaks on the way
 #    out, which takes a while on a busy machine), with exit status 0,
-#    during a drill whose music plays on SDL's dummy driver, and SIGTERM does
+#    during a drill whose music plays on the silent dummy output, and SIGTERM does
 #    so with a message box open;
 #  - without a sound card its stderr holds one line, saying that it runs
 #    without sound and why, and nothing else.
@@ -41,8 +41,8 @@ wait_for() {
 }
 
 window_of() { xdotool search --pid "$pid" --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-# SDL's audio thread runs: the sound has started.
-sound_started() { grep -qs '^SDLAudio' /proc/"$pid"/task/*/comm; }
+# The program's audio thread runs: the sound has started.
+sound_started() { grep -qs '^TazuroAudio' /proc/"$pid"/task/*/comm; }
 # The drill's music is open.
 drill_music_open() { ls -l /proc/"$pid"/fd 2>/dev/null | grep -q 'Test0\.mp3$'; }
 
@@ -75,7 +75,7 @@ click() { xdotool mousemove --window "$MAIN" "$1" "$2" click 1; }
 
 # Without a sound card: no ALSA device, no sound server.
 (
-  unset SDL_AUDIODRIVER
+  unset TAZURO_AUDIO_DRIVER
   export ALSA_CONFIG_PATH=/dev/null PULSE_SERVER=unix:$work/no-pulse PIPEWIRE_REMOTE=$work/no-pipewire
   start "no sound card" || exit
   wait_for sound_started || fail "no sound card: the sound never started"
@@ -90,7 +90,7 @@ click() { xdotool mousemove --window "$MAIN" "$1" "$2" click 1; }
   exit "$failures"
 ) || failures=$((failures + 1))
 
-export SDL_AUDIODRIVER=dummy
+export TAZURO_AUDIO_DRIVER=dummy
 for sig in TERM INT HUP; do
   start "drill" || continue
   wait_for sound_started || fail "SIG$sig: the opening music never started"

@@ -1,6 +1,6 @@
 // The fault matrix, in process: each data file, sound and document missing,
 // empty, cut to half its bytes, or replaced by garbage of the same size; a
-// window on fakes for the boxes and the desktop (and the real SDL sound
+// window on fakes for the boxes and the desktop (and the real sound
 // services unless told otherwise) goes through start-up and a short session
 // of every drill, and what it did is compared with what it should do.
 #include "Drive.h"
@@ -353,7 +353,7 @@ int RunFaultMatrix(bool realAudio, const QString &only, bool quick)
     QElapsedTimer clock;
     clock.start();
     int failures = 0, cases = 0;
-    Say("fault matrix (in process, %s sound services)\n", realAudio ? "real SDL" : "fake");
+    Say("fault matrix (in process, %s sound services)\n", realAudio ? "real" : "fake");
     Say("%-22s | %-8s | %-4s | %s\n", "file", "fault", "ok", "observed  [expected]");
     std::uint32_t seed = 20261215;
     for (const QString &file : AllFiles()) {

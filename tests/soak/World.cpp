@@ -191,8 +191,8 @@ World::World(std::uint32_t seed, bool realAudio) : random(seed)
 {
     folder = dir.path() + QLatin1Char('/');
     if (realAudio) {
-        sdlMedia = std::make_unique<platform::SdlMediaDevice>();
-        sdlWave = std::make_unique<platform::SdlWaveSound>();
+        sdlMedia = std::make_unique<platform::RealMediaDevice>();
+        sdlWave = std::make_unique<platform::RealWaveSound>();
         media = sdlMedia.get();
         watchedWave.inner = sdlWave.get();
         wave = &watchedWave;

@@ -1,4 +1,4 @@
-// A main window on recording fakes (or on the real SDL sound services), in a
+// A main window on recording fakes (or on the real sound services), in a
 // program folder of its own that holds copies of the shipped data files,
 // sounds and documents. Shared by the soak, the leak session and the
 // in-process fault matrix.
@@ -93,7 +93,7 @@ QString Display(const QByteArray &gbk);
 // channel right after it (the file's own or the default beep).
 class WatchedWave : public platform::WaveSound {
 public:
-    platform::SdlWaveSound *inner = nullptr;
+    platform::RealWaveSound *inner = nullptr;
     QStringList played;
     int sounding = 0;
     void playAsync(const QString &fileName) override;
@@ -107,8 +107,8 @@ struct World {
     FakeBoxes boxes;
     FakeShell shell;
     SeededRandom random;
-    std::unique_ptr<platform::SdlMediaDevice> sdlMedia;
-    std::unique_ptr<platform::SdlWaveSound> sdlWave;
+    std::unique_ptr<platform::RealMediaDevice> sdlMedia;
+    std::unique_ptr<platform::RealWaveSound> sdlWave;
     WatchedWave watchedWave;
     platform::MediaDevice *media = nullptr;
     platform::WaveSound *wave = nullptr;

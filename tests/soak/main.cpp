@@ -33,8 +33,8 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(quietHandler);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy");
+    if (qEnvironmentVariableIsEmpty("TAZURO_AUDIO_DRIVER"))
+        qputenv("TAZURO_AUDIO_DRIVER", "dummy");
     if (argc >= 2 && QByteArray(argv[1]) == "write-fault") {
         if (argc != 6) {
             std::fprintf(stderr, "usage: %s write-fault FAULT SRC DST SEED\n", argv[0]);

@@ -192,7 +192,7 @@ class Program:
         # How fast it answers is for the benchmarks; here it must answer.
         Atspi.set_timeout(20000, 20000)
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
-                   QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy", LC_ALL="C.UTF-8")
+                   QT_QPA_PLATFORM="xcb", TAZURO_AUDIO_DRIVER="dummy", LC_ALL="C.UTF-8")
         self.log_path = log
         self.log = open(log, "w+b")
         self.proc = subprocess.Popen([exe], stdout=self.log, stderr=self.log, env=env,
