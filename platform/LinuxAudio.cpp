@@ -7,13 +7,16 @@
 //
 // None of the libraries is linked. libmpg123 is loaded when the first piece
 // is opened, the sound system's library when the first sound is played, after
-// the window is on screen; a sound system that does not answer is unloaded
-// again. TAZURO_AUDIO_DRIVER names one output ("pulse", "alsa", "dummy", or
-// "disk", which writes the raw stream to the file TAZURO_AUDIO_FILE).
+// the window is on screen. Neither sound system is tried where nothing could
+// answer (libpulse cannot be unloaded once loaded); ALSA, when its device does
+// not open, is unloaded again. TAZURO_AUDIO_DRIVER names one output ("pulse",
+// "alsa", "dummy", or "disk", which writes the raw stream to the file
+// TAZURO_AUDIO_FILE).
 #include "platform/AudioMix.h"
 #include "platform/Real.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -445,6 +448,19 @@ private:
             || QFileInfo::exists(QStringLiteral("/var/run/pulse/native"));
     }
 
+    // Whether ALSA's default device may lead anywhere: to a sound card, or to
+    // a PipeWire server (where pipewire-alsa is installed). With neither there
+    // is nothing to open, and reading ALSA's configuration would still load
+    // its hooks (PulseAudio's, for one, loads libpulse to ask whether a
+    // server runs).
+    static bool alsaMayPlay()
+    {
+        if (!QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*D*p")}, QDir::System).isEmpty())
+            return true;
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pipewire-0"));
+    }
+
     static std::unique_ptr<Output> openOutput(QString &reason)
     {
         const QByteArray named = qgetenv("TAZURO_AUDIO_DRIVER");
@@ -469,13 +485,15 @@ private:
         } else if (named.isEmpty()) {
             reasons << QStringLiteral("PulseAudio：没有声音服务器");
         }
-        if (named.isEmpty() || named == "alsa") {
+        if (named == "alsa" || (named.isEmpty() && alsaMayPlay())) {
             QString why;
             out = AlsaOutput::open(why);
             if (out)
                 return out;
             reasons << why;
         }
+        if (named.isEmpty() && reasons.size() == 1)
+            reasons << QStringLiteral("ALSA：没有声卡");
         if (reasons.isEmpty())
             reasons << QStringLiteral("没有名为“%1”的声音输出").arg(QString::fromLocal8Bit(named));
         reason = reasons.join(QStringLiteral("；"));

@@ -1,8 +1,10 @@
 #!/bin/bash
-# The hit sound through the real sound systems, chosen as the program chooses
-# them (no TAZURO_AUDIO_DRIVER): a private PulseAudio server with a null sink,
-# recorded from the sink's monitor; and, with no server, ALSA's default device
-# as a file plugin. Each recorded stream must hold the hit sample for sample.
+# The hit sound through the real sound systems: a private PulseAudio server,
+# found as the program finds one (no TAZURO_AUDIO_DRIVER), its sink writing
+# into a pipe; ALSA's default device as a file plugin (named: this machine has
+# no sound card); and with neither a server nor a card, nothing: one line on
+# stderr, and no sound system's library loaded. Each recorded stream must hold
+# the hit sample for sample.
 #
 #   tests/sound-systems.sh <test_audio>
 #
@@ -75,7 +77,7 @@ done
 if ! XDG_RUNTIME_DIR=$work/run HOME=$work/home pactl info >/dev/null 2>&1; then
   echo "FAIL: the private PulseAudio server did not start:"; cat "$work/pulse.log"; exit 1
 fi
-if ! XDG_RUNTIME_DIR=$work/run HOME=$work/home "$probe" --record "$work/ramp.wav" 2>"$work/pulse.err"; then
+if ! XDG_RUNTIME_DIR=$work/run HOME=$work/home "$probe" --record "$work/ramp.wav" >"$work/pulse.out" 2>"$work/pulse.err"; then
   echo "FAIL: pulse: the child failed"; cat "$work/pulse.err"; failures=$((failures + 1))
 fi
 sleep 0.3
@@ -97,7 +99,8 @@ pcm.!default {
   format "raw"
 }
 ALSA
-if ! XDG_RUNTIME_DIR=$work/alsa-home HOME=$work/alsa-home "$probe" --record "$work/ramp.wav" 5 2>"$work/alsa.err"; then
+if ! TAZURO_AUDIO_DRIVER=alsa XDG_RUNTIME_DIR=$work/alsa-home HOME=$work/alsa-home "$probe" --record "$work/ramp.wav" 5 \
+  >"$work/alsa.out" 2>"$work/alsa.err"; then
   echo "FAIL: alsa: the child failed"; cat "$work/alsa.err"; failures=$((failures + 1))
 fi
 if [ -s "$work/alsa.err" ]; then
@@ -105,5 +108,24 @@ if [ -s "$work/alsa.err" ]; then
 fi
 holds_ramp alsa "$work/alsa.raw" || failures=$((failures + 1))
 
-[ "$failures" = 0 ] && echo "PASS: the hit sound reaches PulseAudio and ALSA unchanged"
+
+# Neither: silence, said once, with no sound system's library loaded. (Where
+# this machine has a card, the case does not apply.)
+if ls /dev/snd/pcmC*D*p >/dev/null 2>&1; then
+  echo "none: this machine has a sound card: not tried"
+else
+  mkdir -m 700 "$work/none"
+  if ! XDG_RUNTIME_DIR=$work/none HOME=$work/none "$probe" --record "$work/ramp.wav" >"$work/none.out" 2>"$work/none.err"; then
+    echo "FAIL: none: the child failed"; cat "$work/none.err"; failures=$((failures + 1))
+  fi
+  if [ "$(wc -l <"$work/none.err")" != 1 ] || ! grep -q '^Tazuro 在无声状态下运行：' "$work/none.err"; then
+    echo "FAIL: none: stderr should be one line saying so, was:"; cat "$work/none.err"; failures=$((failures + 1))
+  elif ! grep -qx 'holds none' "$work/none.out"; then
+    echo "FAIL: none: $(cat "$work/none.out")"; failures=$((failures + 1))
+  else
+    echo "none: $(cat "$work/none.err"); $(cat "$work/none.out")"
+  fi
+fi
+
+[ "$failures" = 0 ] && echo "PASS: the hit sound reaches PulseAudio and ALSA unchanged, and nothing is loaded in vain"
 exit "$failures"

@@ -213,6 +213,15 @@ int recordHit(const QString &wav, int tailMs)
     while (wave.playing() && clock.elapsed() < 10000)
         QThread::msleep(10);
     QThread::msleep(tailMs); // the last blocks, through the output
+    // Which sound systems' libraries the process holds now.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList held;
+    if (maps.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            for (const char *name : {"libpulse.so", "libasound.so"})
+                if (line.contains(name) && !held.contains(QLatin1String(name)))
+                    held << QLatin1String(name);
+    QTextStream(stdout) << "holds " << (held.isEmpty() ? QStringLiteral("none") : held.join(QLatin1Char(' '))) << '\n';
     return wave.playing() ? 1 : 0;
 }
 #endif
