@@ -15,3 +15,14 @@ void InstallFontSubstitutions();
 // The installed face the window's font resolves to: "宋体" where it is
 // installed, else the first installed substitute ("宋体" where none is).
 QString SongFaceFamily();
+
+// Where the fonts come from fontconfig: starts working out, on a thread of
+// its own, what fontconfig's aliases make of "宋体" and each substitute (the
+// names Qt looks up when asked whether a family is installed), so that the
+// window's start does not wait for it. Call first thing in main, before the
+// application object. Elsewhere nothing.
+void StartFontLookup();
+
+// The alias fontconfig gives `family` (its first family after substitution),
+// worked out as Qt works it out; `family` itself where fontconfig is not used.
+QString FontconfigAlias(const QString &family);

@@ -48,6 +48,7 @@ int main(int argc, char *argv[])
     // Before anything else, so that no library installs handlers of its own
     // for these signals first.
     platform::TerminationSignals::install();
+    StartFontLookup();
     TApplication app(argc, argv);
     platform::TerminationSignals::watch(&app, leaveEventLoops);
     // A desktop session's logout asks nothing of the program (it keeps

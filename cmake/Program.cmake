@@ -55,6 +55,14 @@ add_library(tazuro_core STATIC
   window/Layouts.h window/Layouts.cpp window/FrameKeeper.h window/FrameKeeper.cpp window/HelpMenu.cpp window/TForm2.h window/TForm2.cpp)
 set_target_properties(tazuro_core PROPERTIES AUTOMOC ON)
 target_link_libraries(tazuro_core PUBLIC tazuro_data tazuro_platform Qt6::Widgets)
+# Where Qt takes its fonts from fontconfig, the window's family names are
+# looked up through it ahead of time (app/Fonts.cpp).
+if(QT_FEATURE_fontconfig)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  target_link_libraries(tazuro_core PRIVATE PkgConfig::FONTCONFIG)
+  target_compile_definitions(tazuro_core PUBLIC TAZURO_FONTCONFIG)
+endif()
 target_compile_definitions(tazuro_platform PUBLIC QT_NO_KEYWORDS)
 
 add_executable(tazuro app/main.cpp)

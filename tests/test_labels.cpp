@@ -68,6 +68,8 @@ private Q_SLOTS:
     void looksLikeQLabel_data();
     void looksLikeQLabel();
     void sizedLikeQLabel();
+    void familyLookedUpAheadAsQtLooksItUp_data();
+    void familyLookedUpAheadAsQtLooksItUp();
 };
 
 void LabelsTest::looksLikeQLabel_data()
@@ -154,6 +156,30 @@ void LabelsTest::sizedLikeQLabel()
         ours.setFontSize(font);
         qt.setFont(font);
     }
+}
+
+void LabelsTest::familyLookedUpAheadAsQtLooksItUp_data()
+{
+    QTest::addColumn<QString>("family");
+    // The window's names, fontconfig's generic ones, an old name that
+    // fonts-arphic-uming's configuration maps to its own face, an installed
+    // face by another case, and a name nothing knows.
+    for (const char *name : {"宋体", "SimSun", "NSimSun", "AR PL UMing CN", "ar pl uming cn", "Noto Serif CJK SC", "serif",
+                             "sans-serif", "monospace", "AR PL ShanHeiSun Uni", "Microsoft YaHei", "No Such Face At All"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void LabelsTest::familyLookedUpAheadAsQtLooksItUp()
+{
+    // The start looks families up ahead of Qt through fontconfig's aliases:
+    // the answer must be Qt's own, or the window would pick another face.
+    QFETCH(QString, family);
+    const bool ahead = QFontDatabase::families().contains(FontconfigAlias(family), Qt::CaseInsensitive);
+    QCOMPARE(ahead, QFontDatabase::hasFamily(family));
+#if defined(TAZURO_FONTCONFIG)
+    if (family == QLatin1String("AR PL ShanHeiSun Uni")) // found only through the alias
+        QVERIFY2(ahead && !QFontDatabase::families().contains(family, Qt::CaseInsensitive), qPrintable(FontconfigAlias(family)));
+#endif
 }
 
 QTEST_MAIN(LabelsTest)
