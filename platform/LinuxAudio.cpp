@@ -247,7 +247,7 @@ public:
         if (!load(library, QStringLiteral("libpulse-simple.so.0"), why, false)
             || !(true TAZURO_PULSE_FUNCTIONS(TAZURO_RESOLVE)))
             return nullptr;
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, DeviceRate, DeviceChannels};
+        const pa_sample_spec format{PA_SAMPLE_S16NE, DeviceRate, DeviceChannels};
         // One block buffered in the server: a hit is heard within ~25 ms.
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
@@ -256,7 +256,7 @@ public:
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         int error = 0;
-        out->m_stream = f.pa_simple_new(nullptr, "Tazuro", PA_STREAM_PLAYBACK, nullptr, "Tazuro", &spec, nullptr,
+        out->m_stream = f.pa_simple_new(nullptr, "Tazuro", PA_STREAM_PLAYBACK, nullptr, "Tazuro", &format, nullptr,
                                         &attr, &error);
         if (!out->m_stream) {
             why = QStringLiteral("PulseAudio：%1").arg(QString::fromUtf8(f.pa_strerror(error)));
