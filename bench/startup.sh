@@ -26,9 +26,6 @@
 #   NICE        niceness of the whole run, Xvfb included (default -15: the
 #               machine is shared and busy; both programs get the same)
 #   IDLE        seconds idle before the memory is read (default 2)
-#   EXTRA=1     also runs the floor with SDL2_mixer (and so every library it
-#               links) preloaded, "floor+sdl": what linking the sound library
-#               alone adds to the floor's start-up
 #   BEFORE=     another build of the program (e.g. of an older tree), run in
 #               the same way as "before"; its smaps are summed too
 #   TIPP10=0    leaves TIPP10 out (default: in, /usr/bin/tipp10)
@@ -171,7 +168,6 @@ if [ -n "$tipp10" ]; then
   run_tipp10 >/dev/null
   programs="$programs tipp10"
 fi
-[ "${EXTRA:-0}" = 1 ] && programs="$programs floor+sdl"
 printf "%4s %-7s %9s %9s %9s %9s %9s %9s %9s\n" run program paint_ms map_ms rss_kb pss_kb idle_cpu% main_cpu all_cpu
 for i in $(seq 1 "$runs"); do
   if [ $((i % 2)) -eq 1 ]; then order=$programs; else order=$(echo "$programs" | tr ' ' '\n' | tac | tr '\n' ' '); fi
@@ -182,7 +178,6 @@ for i in $(seq 1 "$runs"); do
       before) r=$(measure "Tazuro 2018" "$work/before/tazuro") ;;
       floor) r=$(measure "Floor" "$floor") ;;
       tipp10) r=$(run_tipp10) ;;
-      floor+sdl) r=$(measure "Floor" env LD_PRELOAD=libSDL2_mixer-2.0.so.0 "$floor") ;;
     esac
     printf "%4d %-7s %9s %9s %9s %9s %9s %9s %9s\n" "$i" "$p" $r
     echo "$p $r" >>"$results"
@@ -206,10 +201,6 @@ printf "  window mapped:       tazuro %s ms, floor %s ms\n" "$tm" "$fm"
 printf "  CPU to first frame:  main thread: tazuro %s ms, floor %s ms; all threads: tazuro %s ms, floor %s ms\n" "$tmc" "$fmc" "$tac" "$fac"
 printf "  idle RSS:            tazuro %s kB, floor %s kB;  PSS: tazuro %s kB, floor %s kB\n" "$tr" "$fr" "$ts" "$fs"
 printf "  idle CPU:            tazuro %s %%, floor %s %% of one core\n" "$tc" "$fc"
-if [ "${EXTRA:-0}" = 1 ]; then
-  printf "  floor+sdl:           first frame %s ms, CPU to first frame (all threads) %s ms, idle RSS %s kB\n" \
-    "$(col floor+sdl 2)" "$(col floor+sdl 8)" "$(col floor+sdl 4)"
-fi
 awk -v a="$tp" -v b="$fp" 'BEGIN{r=a/b; printf "start-up ratio  tazuro / floor = %.2f  (goal <= 1.30) %s\n", r, r<=1.3?"PASS":"MISS"}'
 awk -v a="$tac" -v b="$fac" 'BEGIN{if (b>0) printf "  (CPU to first frame, all threads, tazuro / floor = %.2f: the work done, whatever the load)\n", a/b}'
 awk -v a="$tr" -v b="$fr" 'BEGIN{d=(a-b)/1024; printf "idle RSS ratio  tazuro / floor = %.2f, difference %+.1f MB  (goal <= floor + 15 MB) %s\n", a/b, d, d<=15?"PASS":"MISS"}'

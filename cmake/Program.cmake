@@ -2,7 +2,7 @@
 # too), the executable, and the files that lie beside it.
 
 add_library(tazuro_platform STATIC
-  platform/Platform.h platform/Real.h platform/GbkBytes.h
+  platform/Platform.h platform/Real.h platform/GbkBytes.h platform/Libraries.h
   platform/Services.cpp platform/Boxes.cpp platform/WindowManager.cpp
   platform/Signals.h platform/Signals.cpp platform/Focus.h platform/Focus.cpp)
 # GBK text: the system's code pages on Windows; elsewhere iconv's GB18030 (in

@@ -291,11 +291,8 @@ void Mixer::render(std::int16_t *out, std::size_t frames)
     const std::size_t samples = frames * DeviceChannels;
     std::fill(out, out + samples, std::int16_t(0));
     if (m_music) {
-        const std::size_t got = m_music->read(out, frames);
-        if (got < frames) {
-            std::fill(out + got * DeviceChannels, out + samples, std::int16_t(0));
-            m_music.reset(); // played to its end
-        }
+        if (m_music->read(out, frames) < frames)
+            m_music.reset(); // played to its end; the rest of the block stays silent
     }
     if (m_hit) {
         const std::size_t n = std::min(samples, m_hit->size() - m_hitAt);

@@ -13,6 +13,7 @@
 // "alsa", "dummy", or "disk", which writes the raw stream to the file
 // TAZURO_AUDIO_FILE).
 #include "platform/AudioMix.h"
+#include "platform/Libraries.h"
 #include "platform/Real.h"
 
 #include <QByteArray>
@@ -47,30 +48,8 @@ using namespace audio;
 
 QString g_decoderFile = QStringLiteral("libmpg123.so.0");
 
-// Loads a library; on failure says why in `why`.
-bool load(QLibrary &library, const QString &fileName, QString &why, bool keep)
-{
-    library.setFileName(fileName);
-    if (keep)
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-    if (library.load())
-        return true;
-    why = QStringLiteral("无法加载 %1（%2）").arg(fileName, library.errorString());
-    return false;
-}
-
-template <typename Function>
-bool resolve(QLibrary &library, const char *name, Function &slot, QString &why)
-{
-    slot = reinterpret_cast<Function>(library.resolve(name));
-    if (slot)
-        return true;
-    why = QStringLiteral("%1 中没有函数 %2").arg(library.fileName(), QString::fromLatin1(name));
-    return false;
-}
-
 #define TAZURO_POINTER(name) decltype(&::name) name = nullptr;
-#define TAZURO_RESOLVE(name) && resolve(library, #name, f.name, why)
+#define TAZURO_RESOLVE(name) && ResolveFunction(library, fileName, #name, f.name, why)
 
 // ---- the MP3 decoder --------------------------------------------------------
 
@@ -92,8 +71,8 @@ const Mpg123 *decoder(QString &why)
         static QLibrary library;
         static Mpg123 f;
         QString why;
-        if (!load(library, g_decoderFile, why, true)
-            || !(true TAZURO_MPG123_FUNCTIONS(TAZURO_RESOLVE))) {
+        const QString fileName = g_decoderFile;
+        if (!OpenLibrary(library, fileName, true, why) || !(true TAZURO_MPG123_FUNCTIONS(TAZURO_RESOLVE))) {
             failure = why;
             return nullptr;
         }
@@ -244,8 +223,8 @@ public:
         auto out = std::make_unique<PulseOutput>();
         QLibrary &library = out->m_library;
         Pulse &f = out->m_f;
-        if (!load(library, QStringLiteral("libpulse-simple.so.0"), why, false)
-            || !(true TAZURO_PULSE_FUNCTIONS(TAZURO_RESOLVE)))
+        const QString fileName = QStringLiteral("libpulse-simple.so.0");
+        if (!OpenLibrary(library, fileName, false, why) || !(true TAZURO_PULSE_FUNCTIONS(TAZURO_RESOLVE)))
             return nullptr;
         const pa_sample_spec format{PA_SAMPLE_S16NE, DeviceRate, DeviceChannels};
         // One block buffered in the server: a hit is heard within ~25 ms.
@@ -297,8 +276,8 @@ public:
         auto out = std::make_unique<AlsaOutput>();
         QLibrary &library = out->m_library;
         Alsa &f = out->m_f;
-        if (!load(library, QStringLiteral("libasound.so.2"), why, false)
-            || !(true TAZURO_ALSA_FUNCTIONS(TAZURO_RESOLVE)))
+        const QString fileName = QStringLiteral("libasound.so.2");
+        if (!OpenLibrary(library, fileName, false, why) || !(true TAZURO_ALSA_FUNCTIONS(TAZURO_RESOLVE)))
             return nullptr;
         // ALSA prints its reasons for a missing card on stderr itself, a dozen
         // lines; the program says in one line what it comes to instead.

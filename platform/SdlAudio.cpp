@@ -8,6 +8,7 @@
 // calls is looked up once into the table below. When either library or one of
 // its functions is missing, the program goes on without sound, as it does when
 // no sound device opens: music reports the reason, hit sounds stay silent.
+#include "platform/Libraries.h"
 #include "platform/Real.h"
 
 #include <QFile>
@@ -67,41 +68,20 @@ bool g_open = false;
 bool g_dummy = false;
 bool g_tried = false;
 
-// Loads one library for the rest of the process; sets g_loadError on failure.
-bool loadLibrary(QLibrary &library, const QString &fileName)
-{
-    library.setFileName(fileName);
-    library.setLoadHints(QLibrary::PreventUnloadHint);
-    if (library.load())
-        return true;
-    g_loadError = QStringLiteral("无法加载 %1（%2）").arg(fileName, library.errorString());
-    return false;
-}
-
-template <typename Function>
-bool resolve(QLibrary &library, const QString &fileName, const char *name, Function &slot)
-{
-    slot = reinterpret_cast<Function>(library.resolve(name));
-    if (slot)
-        return true;
-    g_loadError = QStringLiteral("%1 中没有函数 %2").arg(fileName, QString::fromLatin1(name));
-    return false;
-}
-
 bool loadLibraries()
 {
     QLibrary sdlLibrary, mixerLibrary;
-    if (!loadLibrary(sdlLibrary, g_sdlFile))
+    if (!OpenLibrary(sdlLibrary, g_sdlFile, true, g_loadError))
         return false;
 #define TAZURO_RESOLVE(name) \
-    if (!resolve(sdlLibrary, g_sdlFile, #name, sdl.name)) \
+    if (!ResolveFunction(sdlLibrary, g_sdlFile, #name, sdl.name, g_loadError)) \
         return false;
     TAZURO_SDL_FUNCTIONS(TAZURO_RESOLVE)
 #undef TAZURO_RESOLVE
-    if (!loadLibrary(mixerLibrary, g_mixerFile))
+    if (!OpenLibrary(mixerLibrary, g_mixerFile, true, g_loadError))
         return false;
 #define TAZURO_RESOLVE(name) \
-    if (!resolve(mixerLibrary, g_mixerFile, #name, sdl.name)) \
+    if (!ResolveFunction(mixerLibrary, g_mixerFile, #name, sdl.name, g_loadError)) \
         return false;
     TAZURO_MIXER_FUNCTIONS(TAZURO_RESOLVE)
 #undef TAZURO_RESOLVE
