@@ -68,6 +68,8 @@ private Q_SLOTS:
     void looksLikeQLabel_data();
     void looksLikeQLabel();
     void sizedLikeQLabel();
+    void initTestCase();
+    void windowFaceLookedUpAheadIsQtsChoice();
     void familyLookedUpAheadAsQtLooksItUp_data();
     void familyLookedUpAheadAsQtLooksItUp();
 };
@@ -156,6 +158,27 @@ void LabelsTest::sizedLikeQLabel()
         ours.setFontSize(font);
         qt.setFont(font);
     }
+}
+
+void LabelsTest::initTestCase()
+{
+    // As the program starts: the window's face looked up ahead, on a thread.
+    StartFontLookup();
+}
+
+void LabelsTest::windowFaceLookedUpAheadIsQtsChoice()
+{
+    // Whether the thread had finished or not, the face is the one Qt's own
+    // lookup picks: the first of 宋体 and its substitutes that it has.
+    InstallFontSubstitutions();
+    QString qtChoice = QString::fromUtf8(SongFamily);
+    for (const QString &name : QStringList{qtChoice} + QFont::substitutes(qtChoice))
+        if (QFontDatabase::hasFamily(name)) {
+            qtChoice = name;
+            break;
+        }
+    // (QFont::substitutes gives the names in lower case.)
+    QCOMPARE(SongFaceFamily().toLower(), qtChoice.toLower());
 }
 
 void LabelsTest::familyLookedUpAheadAsQtLooksItUp_data()
