@@ -20,6 +20,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 #endif
 
 namespace platform {
@@ -35,12 +36,34 @@ struct Freed {
     explicit operator bool() const { return p != nullptr; }
 };
 
+// An atom, once it exists, stands for as long as the server runs (and the
+// server runs at least as long as the connection): each is asked for once per
+// connection. Asked for on the GUI thread only.
+struct KnownAtom {
+    xcb_connection_t *connection;
+    const char *name;
+    xcb_atom_t atom;
+};
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists)
+{
+    static std::vector<KnownAtom> known;
+    for (const KnownAtom &k : known)
+        if (k.connection == c && std::strcmp(k.name, name) == 0)
+            return k.atom;
+    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, std::uint16_t(std::strlen(name)), name), nullptr)};
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    // One that does not exist yet may be made at any time.
+    if (atom != XCB_ATOM_NONE)
+        known.push_back({c, name, atom});
+    return atom;
+}
+
 xcb_atom_t existingAtom(xcb_connection_t *c, const char *name)
 {
     // only_if_exists: an atom nobody has made yet means nobody has set it.
-    Freed<xcb_intern_atom_reply_t> reply{
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr)};
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    return internAtom(c, name, true);
 }
 
 // The window named by a window's check property, or XCB_WINDOW_NONE when the
@@ -93,9 +116,7 @@ bool x11WindowManagerRunning(xcb_connection_t *c)
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    Freed<xcb_intern_atom_reply_t> reply{
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr)};
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    return internAtom(c, name, false);
 }
 
 bool supported(xcb_connection_t *c, xcb_window_t root, xcb_atom_t what)
