@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <cstring>
 
 namespace platform::audio {
@@ -196,7 +197,32 @@ bool DecodeWav(const std::uint8_t *data, std::size_t size, Pcm &out, std::string
     return true;
 }
 
-Converter::Converter(int rate, int channels) : m_rate(rate), m_channels(channels == 1 ? 1 : 2) {}
+Converter::Converter(int rate, int channels, bool phaseTable) : m_rate(rate), m_channels(channels == 1 ? 1 : 2)
+{
+    if (m_rate <= 0 || m_rate == DeviceRate)
+        return;
+    // Downsampling stretches the filter so that it cuts below the device's
+    // Nyquist frequency; upsampling keeps it at the input's.
+    m_cutoff = std::min(1.0, double(DeviceRate) / m_rate);
+    m_reach = std::int64_t(std::ceil(ZeroCrossings / m_cutoff));
+    // Output frame n lies at input time n * rate / DeviceRate: its offset
+    // from the input frame before it is a multiple of gcd(rate, DeviceRate)
+    // / DeviceRate, so DeviceRate / gcd positions come round again and
+    // again (441 for 32 kHz, 147 for 48 kHz). Their weights are worked out
+    // once, exactly as they would be frame by frame.
+    m_phaseStep = std::gcd(std::int64_t(m_rate), std::int64_t(DeviceRate));
+    const std::int64_t phases = DeviceRate / m_phaseStep;
+    const std::int64_t taps = 2 * m_reach;
+    constexpr std::int64_t MaxWeights = 1 << 15; // 128 kB
+    if (!phaseTable || phases * taps > MaxWeights)
+        return;
+    m_weights.resize(std::size_t(phases * taps));
+    for (std::int64_t phase = 0; phase < phases; ++phase) {
+        const double frac = double(phase * m_phaseStep) / DeviceRate;
+        for (std::int64_t t = 0; t < taps; ++t)
+            m_weights[std::size_t(phase * taps + t)] = kernel((double(m_reach - 1 - t) + frac) * m_cutoff);
+    }
+}
 
 void Converter::push(const std::int16_t *in, std::size_t frames, std::vector<std::int16_t> &out)
 {
@@ -228,11 +254,9 @@ void Converter::finish(std::vector<std::int16_t> &out)
 
 void Converter::produce(std::vector<std::int16_t> &out, bool final)
 {
-    // Output frame n lies at input time n * rate / DeviceRate. Downsampling
-    // stretches the filter so that it cuts below the device's Nyquist
-    // frequency; upsampling keeps it at the input's.
-    const double cutoff = std::min(1.0, double(DeviceRate) / m_rate);
-    const auto reach = std::int64_t(std::ceil(ZeroCrossings / cutoff));
+    // Output frame n lies at input time n * rate / DeviceRate.
+    const double cutoff = m_cutoff;
+    const std::int64_t reach = m_reach;
     const std::int64_t total = (m_inputFrames * DeviceRate + m_rate - 1) / m_rate;
     const std::int64_t have = m_base + std::int64_t(m_left.size());
     for (;; ++m_next) {
@@ -241,11 +265,14 @@ void Converter::produce(std::vector<std::int16_t> &out, bool final)
         if (final ? m_next >= total : k0 + reach >= have)
             break;
         const double frac = double(num % DeviceRate) / DeviceRate;
+        const float *weights = m_weights.empty()
+            ? nullptr
+            : m_weights.data() + std::size_t((num % DeviceRate) / m_phaseStep * 2 * reach);
         double l = 0, r = 0;
         for (std::int64_t k = k0 - reach + 1; k <= k0 + reach; ++k) {
             if (k < m_base || k >= have)
                 continue; // before the start, after the end: silence
-            const float w = kernel((double(k0 - k) + frac) * cutoff);
+            const float w = weights ? weights[k - (k0 - reach + 1)] : kernel((double(k0 - k) + frac) * cutoff);
             const auto i = std::size_t(k - m_base);
             l += double(w) * m_left[i];
             r += double(w) * m_right[i];

@@ -38,7 +38,9 @@ bool DecodeWav(const std::uint8_t *data, std::size_t size, Pcm &out, std::string
 // below the lower of the two Nyquist frequencies).
 class Converter {
 public:
-    Converter(int rate, int channels);
+    // `phaseTable` false works every filter weight out as it goes, as the
+    // table's own check does.
+    Converter(int rate, int channels, bool phaseTable = true);
     // Converts `frames` more input frames; appends what is ready to `out`.
     void push(const std::int16_t *in, std::size_t frames, std::vector<std::int16_t> &out);
     // The input has ended: appends the last frames, the filter's tail.
@@ -50,6 +52,13 @@ private:
     void produce(std::vector<std::int16_t> &out, bool final);
     int m_rate;
     int m_channels;
+    double m_cutoff = 1;
+    std::int64_t m_reach = 0; // input frames each side of an output frame
+    // The filter's weights for each of the output frames' positions between
+    // two input frames (the rates' ratio repeats them), 2 * m_reach a
+    // position; empty where there are too many positions.
+    std::vector<float> m_weights;
+    std::int64_t m_phaseStep = 1;
     std::vector<float> m_left, m_right; // input not yet used up
     std::int64_t m_base = 0;            // input frame index of m_left[0]
     std::int64_t m_next = 0;            // next output frame index

@@ -489,6 +489,8 @@ void AudioTest::converterRates_data()
     QTest::newRow("48 kHz stereo, sides apart") << 48000 << 2 << 440.0 << 3000.0 << 1.0;
     QTest::newRow("96 kHz: above the device's range is cut") << 96000 << 2 << 1000.0 << 30000.0 << 0.0;
     QTest::newRow("8 kHz mono") << 8000 << 1 << 300.0 << 0.0 << 1.0;
+    // 44100 positions between input frames: too many to tabulate.
+    QTest::newRow("44.101 kHz stereo") << 44101 << 2 << 1000.0 << 2000.0 << 1.0;
 }
 
 void AudioTest::converterRates()
@@ -532,6 +534,13 @@ void AudioTest::converterRates()
     }
     pieces.finish(streamed);
     QVERIFY(streamed == out);
+    // The filter's weights worked out frame by frame, not taken from the
+    // table of positions: the same stream.
+    Converter direct(rate, channels, false);
+    std::vector<std::int16_t> worked;
+    direct.push(in.samples.data(), inFrames, worked);
+    direct.finish(worked);
+    QVERIFY(worked == out);
 }
 
 void AudioTest::mixerAddsClipsAndEnds()
