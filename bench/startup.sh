@@ -4,7 +4,8 @@
 # against TIPP10 (Debian's tipp10, the trainer a learner would pick instead),
 # under Xvfb, interleaved in one run.
 #
-#   bench/startup.sh [runs]          (default 12 runs of each)
+#   bench/startup.sh [runs]          (default 21 runs of each: this machine's pace
+#                                    drifts, and medians of fewer runs move by 2-3 ms)
 #
 # Each run starts the program, takes the time from just before its start to
 # the first painted frame of its window, lets it stand idle for 2 s, reads its
@@ -45,7 +46,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-runs=${1:-12}
+runs=${1:-21}
 build=${BENCH_BUILD:-$root/build-bench}
 tazuro=${TAZURO:-$root/build/tazuro}
 idle=${IDLE:-2}
