@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
 #include <cstring>
+#include <numeric>
 
 namespace platform::audio {
 

@@ -38,8 +38,8 @@ bool DecodeWav(const std::uint8_t *data, std::size_t size, Pcm &out, std::string
 // below the lower of the two Nyquist frequencies).
 class Converter {
 public:
-    // `phaseTable` false works every filter weight out as it goes, as the
-    // table's own check does.
+    // With `phaseTable` false each filter weight is worked out frame by
+    // frame (the tests compare the two ways).
     Converter(int rate, int channels, bool phaseTable = true);
     // Converts `frames` more input frames; appends what is ready to `out`.
     void push(const std::int16_t *in, std::size_t frames, std::vector<std::int16_t> &out);

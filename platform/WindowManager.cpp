@@ -38,7 +38,7 @@ struct Freed {
 
 // An atom, once it exists, stands for as long as the server runs (and the
 // server runs at least as long as the connection): each is asked for once per
-// connection. Asked for on the GUI thread only.
+// connection. Asked for on the GUI thread only; `name` is a literal.
 struct KnownAtom {
     xcb_connection_t *connection;
     const char *name;
